@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: the native suites and fuzz-corpus replays through CTest,
+# then the Python suite against the installed module.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD_DIR="${ZARN_BUILD_DIR:-build}"
+bash scripts/build.sh
+ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$(nproc)"
+if [ -f pyproject.toml ] || [ -f setup.py ]; then
+  /usr/bin/python3 -m pip install --no-build-isolation --break-system-packages --quiet .
+  (cd tests && /usr/bin/python3 -m pytest -q)
+fi
