@@ -1,0 +1,168 @@
+// Allocator: the arena that owns every node of one machine run.
+//
+// One byte heap holds every atom's bytes; atoms are (start, end) offset ranges into it, so a
+// substring shares the bytes of its source; pairs are (first, rest) handle entries. Nodes are
+// freed only all together, or by rolling back to a Checkpoint. Three limits (heap bytes, pairs,
+// atoms) are consensus: exceeding one is an EvalErr with a fixed text. On any error the arena is
+// left exactly as it was.
+#pragma once
+
+#include <blst.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <vector>
+
+#include "veriz/node.h"
+#include "veriz/number.h"
+
+namespace veriz {
+
+struct Checkpoint {
+  uint64_t u8s = 0;
+  uint64_t pairs = 0;
+  uint64_t atoms = 0;
+};
+
+// A node seen from outside: an atom, or a pair with its two children.
+struct NodeView {
+  enum class Kind : uint8_t { Atom, Pair };
+  Kind kind;
+  NodePtr first = kNil;  // pairs only
+  NodePtr rest = kNil;   // pairs only
+  bool is_atom() const noexcept { return kind == Kind::Atom; }
+  bool is_pair() const noexcept { return kind == Kind::Pair; }
+};
+
+inline constexpr uint64_t kMaxHeapLimit = 0xFFFFFFFF;
+inline constexpr uint64_t kMaxPairLimit = 0x7FFFFFFF;
+inline constexpr uint64_t kMaxAtomLimit = 0x7FFFFFFE;  // atom_limit must stay below 0x7FFFFFFF
+
+// Aborts with a message: an internal error that program input cannot reach.
+[[noreturn]] void fatal(const char* message);
+
+// Growable byte buffer that does not zero what it adds; the arena's heap.
+class ByteHeap {
+ public:
+  ByteHeap() = default;
+  ByteHeap(const ByteHeap&) = delete;
+  ByteHeap& operator=(const ByteHeap&) = delete;
+  ByteHeap(ByteHeap&& o) noexcept : data_(o.data_), size_(o.size_), cap_(o.cap_) {
+    o.data_ = nullptr;
+    o.size_ = o.cap_ = 0;
+  }
+  ByteHeap& operator=(ByteHeap&& o) noexcept;
+  ~ByteHeap() { std::free(data_); }
+
+  uint8_t* data() noexcept { return data_; }
+  const uint8_t* data() const noexcept { return data_; }
+  size_t size() const noexcept { return size_; }
+  // Grows the capacity to at least `cap`; existing bytes stay (the buffer may move).
+  void reserve(size_t cap);
+  // Appends `n` bytes of unspecified content and returns where they start.
+  uint8_t* grow(size_t n) {
+    if (cap_ - size_ < n) reserve(size_ + n);
+    uint8_t* p = data_ + size_;
+    size_ += n;
+    return p;
+  }
+  void truncate(size_t n) noexcept { size_ = n; }
+
+ private:
+  uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+  size_t cap_ = 0;
+};
+
+class Allocator {
+ public:
+  struct PairEntry {
+    NodePtr first;
+    NodePtr rest;
+  };
+  struct AtomEntry {
+    uint32_t start;
+    uint32_t end;
+  };
+
+  // Default limits: heap 0xFFFFFFFF bytes, 0x7FFFFFFF pairs, 0x7FFFFFFE atoms.
+  Allocator();
+  // Fatal unless heap_limit <= 0xFFFFFFFF, pair_limit <= 0x7FFFFFFF, atom_limit < 0x7FFFFFFF.
+  Allocator(uint64_t heap_limit, uint64_t pair_limit, uint64_t atom_limit);
+  Allocator(Allocator&&) noexcept = default;
+  Allocator& operator=(Allocator&&) noexcept = default;
+  Allocator(const Allocator&) = delete;
+  Allocator& operator=(const Allocator&) = delete;
+
+  static constexpr NodePtr nil() noexcept { return kNil; }
+  static constexpr NodePtr one() noexcept { return kOne; }
+
+  Checkpoint checkpoint() const noexcept { return {u8_vec_.size(), pair_vec_.size(), atom_vec_.size()}; }
+  // Fatal if any current length is below the saved one.
+  void restore_checkpoint(const Checkpoint& cp);
+
+  // Copies `bytes` (which may lie in this arena's own heap) into a new atom.
+  NodeResult new_atom(std::span<const uint8_t> bytes);
+  NodeResult new_pair(NodePtr first, NodePtr rest) {
+    if (pair_vec_.size() == pair_limit_) return eval_err(kNil, "too many pairs");
+    pair_vec_.push_back({first, rest});
+    return static_cast<NodePtr>(pair_vec_.size() - 1);
+  }
+  // An atom naming bytes [start, end) of an existing atom; no bytes are copied.
+  NodeResult new_substr(NodePtr node, uint32_t start, uint32_t end);
+  // An atom whose bytes are those of `nodes` one after another; `new_size` is their total.
+  NodeResult new_concat(uint64_t new_size, std::span<const NodePtr> nodes);
+  // The canonical atom form of an integer.
+  NodeResult new_number(const Number& n);
+  // An atom of the small integer v in canonical form, without going through GMP.
+  NodeResult new_small_number(int64_t v);
+  NodeResult new_g1(const blst_p1& point);
+  NodeResult new_g2(const blst_p2& point);
+  // Appends `len` bytes that the caller then fills through the returned pointer (valid until the
+  // arena next grows); the atom's bytes are undefined until filled.
+  EvalOr<std::pair<NodePtr, uint8_t*>> new_atom_uninit(size_t len);
+
+  NodeView node_view(NodePtr n) const noexcept {
+    if (n < 0) return {NodeView::Kind::Atom, kNil, kNil};
+    const PairEntry& p = pair_vec_[static_cast<size_t>(n)];
+    return {NodeView::Kind::Pair, p.first, p.rest};
+  }
+  // The bytes of an atom, valid until the arena next changes. Fatal for a pair.
+  std::span<const uint8_t> atom(NodePtr n) const noexcept {
+    if (n >= 0) fatal("expected atom, got pair");
+    const AtomEntry& a = atom_vec_[static_cast<size_t>(~n)];
+    return {u8_vec_.data() + a.start, static_cast<size_t>(a.end - a.start)};
+  }
+  uint32_t atom_len(NodePtr n) const noexcept {
+    if (n >= 0) fatal("expected atom, got pair");
+    const AtomEntry& a = atom_vec_[static_cast<size_t>(~n)];
+    return a.end - a.start;
+  }
+  Number number(NodePtr n) const { return number_from_atom_bytes(atom(n)); }
+  EvalOr<blst_p1> g1(NodePtr n) const;
+  EvalOr<blst_p2> g2(NodePtr n) const;
+
+  size_t heap_size() const noexcept { return u8_vec_.size(); }
+  size_t pair_count() const noexcept { return pair_vec_.size(); }
+  size_t atom_count() const noexcept { return atom_vec_.size(); }
+  uint64_t heap_limit() const noexcept { return heap_limit_; }
+  uint64_t pair_limit() const noexcept { return pair_limit_; }
+  uint64_t atom_limit() const noexcept { return atom_limit_; }
+
+ private:
+  NodePtr push_atom(uint32_t start, uint32_t end) {
+    atom_vec_.push_back({start, end});
+    return ~static_cast<NodePtr>(atom_vec_.size() - 1);
+  }
+
+  ByteHeap u8_vec_;
+  std::vector<PairEntry> pair_vec_;
+  std::vector<AtomEntry> atom_vec_;
+  uint64_t heap_limit_;
+  uint64_t pair_limit_;
+  uint64_t atom_limit_;
+};
+
+}  // namespace veriz
