@@ -1,6 +1,18 @@
+// SHA-256 (FIPS 180-4). Two block compressors: the x86 SHA extensions (SHA-NI) when the processor
+// has them, a portable scalar one otherwise. The choice is probed once and cached.
+//
+// Why not libcrypto: its one-shot SHA256() goes through the EVP layer (algorithm fetch, context
+// allocation) on every call, which costs several times the compression itself for the 33-, 65- and
+// 72-byte inputs the system hashes most; bench_streamable measures both.
 #include "zarn/platform/sha256.h"
 
 #include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#include <immintrin.h>
+#define ZARN_SHA256_X86 1
+#endif
 
 namespace zarn {
 namespace {
@@ -8,7 +20,7 @@ namespace {
 constexpr uint32_t kInit[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
                                0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
 
-constexpr uint32_t kRound[64] = {
+alignas(16) constexpr uint32_t kRound[64] = {
     0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
     0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
     0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
@@ -29,10 +41,70 @@ inline void store_be32(uint8_t* p, uint32_t v) {
   p[3] = uint8_t(v);
 }
 
+#ifdef ZARN_SHA256_X86
+#define ZARN_SHA_TARGET __attribute__((target("sha,sse4.1,ssse3")))
+
+// Four rounds (quad `i`, rounds 4i..4i+3) with the message-schedule steps interleaved the way the
+// instructions' latencies want them: msg2 finishes the words of quad i+1, msg1 starts quad i+3.
+template <int i>
+ZARN_SHA_TARGET __attribute__((always_inline)) inline void sha_ni_quad(__m128i& state0, __m128i& state1,
+                                                                      __m128i w[4]) {
+  __m128i msg = _mm_add_epi32(w[i % 4], _mm_load_si128(reinterpret_cast<const __m128i*>(kRound + 4 * i)));
+  state1 = _mm_sha256rnds2_epu32(state1, state0, msg);
+  if constexpr (i >= 3 && i <= 14) {
+    __m128i t = _mm_alignr_epi8(w[i % 4], w[(i + 3) % 4], 4);
+    w[(i + 1) % 4] = _mm_sha256msg2_epu32(_mm_add_epi32(w[(i + 1) % 4], t), w[i % 4]);
+  }
+  msg = _mm_shuffle_epi32(msg, 0x0E);
+  state0 = _mm_sha256rnds2_epu32(state0, state1, msg);
+  if constexpr (i >= 1 && i <= 12) w[(i + 3) % 4] = _mm_sha256msg1_epu32(w[(i + 3) % 4], w[i % 4]);
+}
+
+template <int... i>
+ZARN_SHA_TARGET __attribute__((always_inline)) inline void sha_ni_rounds(__m128i& s0, __m128i& s1, __m128i w[4],
+                                                                        std::integer_sequence<int, i...>) {
+  (sha_ni_quad<i>(s0, s1, w), ...);
+}
+
+ZARN_SHA_TARGET void compress_sha_ni(uint32_t h[8], const uint8_t* data, size_t blocks) noexcept {
+  const __m128i bswap = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
+  // The instructions want the state as (A,B,E,F) and (C,D,G,H).
+  __m128i tmp = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h)), 0xB1);  // CDAB
+  __m128i state1 = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + 4)), 0x1B);  // EFGH
+  __m128i state0 = _mm_alignr_epi8(tmp, state1, 8);       // ABEF
+  state1 = _mm_blend_epi16(state1, tmp, 0xF0);            // CDGH
+  for (; blocks > 0; --blocks, data += 64) {
+    const __m128i abef = state0, cdgh = state1;
+    __m128i w[4];
+    for (int k = 0; k < 4; ++k)
+      w[k] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * k)), bswap);
+    sha_ni_rounds(state0, state1, w, std::make_integer_sequence<int, 16>{});
+    state0 = _mm_add_epi32(state0, abef);
+    state1 = _mm_add_epi32(state1, cdgh);
+  }
+  tmp = _mm_shuffle_epi32(state0, 0x1B);                  // FEBA
+  state1 = _mm_shuffle_epi32(state1, 0xB1);               // DCHG
+  state0 = _mm_blend_epi16(tmp, state1, 0xF0);            // DCBA
+  state1 = _mm_alignr_epi8(state1, tmp, 8);               // HGFE
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(h), state0);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(h + 4), state1);
+}
+
+bool probe_sha_ni() noexcept {
+  unsigned a, b, c, d;
+  if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
+  const bool ssse3 = c & (1u << 9), sse41 = c & (1u << 19);
+  if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+  const bool sha = b & (1u << 29);
+  return ssse3 && sse41 && sha;
+}
+#endif
+
 }  // namespace
 
 namespace detail {
-void sha256_compress(uint32_t h[8], const uint8_t* data, size_t blocks) noexcept {
+
+void sha256_compress_portable(uint32_t h[8], const uint8_t* data, size_t blocks) noexcept {
   for (; blocks > 0; --blocks, data += 64) {
     uint32_t w[64];
     for (int i = 0; i < 16; ++i) w[i] = load_be32(data + 4 * i);
@@ -64,9 +136,35 @@ void sha256_compress(uint32_t h[8], const uint8_t* data, size_t blocks) noexcept
     h[7] += hh;
   }
 }
+
+void sha256_compress_cpu(uint32_t h[8], const uint8_t* data, size_t blocks) noexcept {
+#ifdef ZARN_SHA256_X86
+  compress_sha_ni(h, data, blocks);
+#else
+  sha256_compress_portable(h, data, blocks);
+#endif
+}
+
+void sha256_compress(uint32_t h[8], const uint8_t* data, size_t blocks) noexcept {
+#ifdef ZARN_SHA256_X86
+  if (sha256_has_cpu_extensions()) {
+    compress_sha_ni(h, data, blocks);
+    return;
+  }
+#endif
+  sha256_compress_portable(h, data, blocks);
+}
+
 }  // namespace detail
 
-bool sha256_has_cpu_extensions() noexcept { return false; }
+bool sha256_has_cpu_extensions() noexcept {
+#ifdef ZARN_SHA256_X86
+  static const bool has = probe_sha_ni();  // thread-safe one-time probe
+  return has;
+#else
+  return false;
+#endif
+}
 
 void Sha256::reset() noexcept {
   std::memcpy(h_, kInit, sizeof h_);
@@ -74,17 +172,16 @@ void Sha256::reset() noexcept {
   buf_len_ = 0;
 }
 
-void Sha256::update(const uint8_t* data, size_t len) noexcept {
-  if (len == 0) return;
+void Sha256::update_blocks(const uint8_t* data, size_t len) noexcept {
   total_ += len;
   if (buf_len_ > 0) {
-    size_t take = 64 - buf_len_ < len ? 64 - buf_len_ : len;
+    size_t take = kBuf - buf_len_ < len ? kBuf - buf_len_ : len;
     std::memcpy(buf_ + buf_len_, data, take);
     buf_len_ += take;
     data += take;
     len -= take;
-    if (buf_len_ < 64) return;
-    detail::sha256_compress(h_, buf_, 1);
+    if (buf_len_ < kBuf) return;
+    detail::sha256_compress(h_, buf_, kBuf / 64);
     buf_len_ = 0;
   }
   if (len >= 64) {
@@ -99,11 +196,21 @@ void Sha256::update(const uint8_t* data, size_t len) noexcept {
 }
 
 void Sha256::finalize(uint8_t out[32]) noexcept {
-  uint64_t bits = total_ * 8;
-  uint8_t pad[72] = {0x80};
-  size_t pad_len = (buf_len_ < 56 ? 56 : 120) - buf_len_;
-  for (int i = 0; i < 8; ++i) pad[pad_len + i] = uint8_t(bits >> (56 - 8 * i));
-  update(pad, pad_len + 8);
+  // The buffered whole blocks, then the padding (0x80, zeros, the bit length) in one or two blocks.
+  const uint64_t bits = total_ * 8;
+  size_t whole = buf_len_ / 64;
+  if (whole) detail::sha256_compress(h_, buf_, whole);
+  uint8_t* b = buf_ + whole * 64;
+  size_t n = buf_len_ - whole * 64;
+  b[n++] = 0x80;
+  if (n > 56) {
+    std::memset(b + n, 0, 64 - n);
+    detail::sha256_compress(h_, b, 1);
+    n = 0;
+  }
+  std::memset(b + n, 0, 56 - n);
+  for (int i = 0; i < 8; ++i) b[56 + i] = uint8_t(bits >> (56 - 8 * i));
+  detail::sha256_compress(h_, b, 1);
   for (int i = 0; i < 8; ++i) store_be32(out + 4 * i, h_[i]);
   reset();
 }
@@ -115,6 +222,8 @@ Digest32 sha256(std::span<const uint8_t> data) noexcept {
 }
 
 void sha256(const uint8_t* data, size_t len, uint8_t out[32]) noexcept {
+  // The streaming state is as fast as a dedicated one-pass routine here (measured): whole blocks
+  // go straight from the input to the compressor in both.
   Sha256 s;
   s.update(data, len);
   s.finalize(out);

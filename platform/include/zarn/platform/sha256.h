@@ -1,12 +1,17 @@
 // SHA-256 (FIPS 180-4): incremental state and one-shot helpers.
 //
-// The state lives inline (no heap); copying a state forks the hash. The processor's SHA
-// instructions are used when present; the probe runs once and its answer is cached.
+// Contract: the state lives inline (no heap, no failure); copying a state forks the hash. The
+// digest depends only on the concatenation of the bytes given to update(), never on how they were
+// split. The processor's SHA instructions (x86 SHA-NI) are used when present, the portable
+// compressor otherwise; the CPUID probe runs once (thread-safe) and its answer is cached.
+// Measured against libcrypto's one-shot SHA256() in bench/bench_streamable.cpp: this code is faster
+// on the small inputs (33, 65, 72 bytes) and on par for 1 MiB, so it is the one used.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -19,13 +24,30 @@ class Sha256 {
   Sha256() noexcept { reset(); }
 
   void reset() noexcept;
-  // Appends bytes to the message.
-  void update(const uint8_t* data, size_t len) noexcept;
+  // Appends bytes to the message. Small inputs are only copied into the buffer (inline:
+  // update_digest feeds records field by field, in pieces of 1 to 32 bytes); the buffer holds
+  // four blocks, compressed in one call, which measured about 15% faster than block by block.
+  void update(const uint8_t* data, size_t len) noexcept {
+    if (len < kBuf && buf_len_ + len < kBuf) {  // (len < kBuf first: lets constant sizes fold)
+      if (len > 0) std::memcpy(buf_ + buf_len_, data, len);  // data may be null when len is 0
+      buf_len_ += len;
+      total_ += len;
+      return;
+    }
+    update_blocks(data, len);
+  }
   void update(std::span<const uint8_t> data) noexcept { update(data.data(), data.size()); }
   void update(std::string_view s) noexcept {
     update(reinterpret_cast<const uint8_t*>(s.data()), s.size());
   }
-  void update_byte(uint8_t b) noexcept { update(&b, 1); }
+  void update_byte(uint8_t b) noexcept {
+    if (buf_len_ < kBuf - 1) {
+      buf_[buf_len_++] = b;
+      ++total_;
+      return;
+    }
+    update_blocks(&b, 1);
+  }
   // Pads, writes the digest and leaves the state reset.
   void finalize(uint8_t out[32]) noexcept;
   Digest32 finalize() noexcept {
@@ -35,8 +57,12 @@ class Sha256 {
   }
 
  private:
+  void update_blocks(const uint8_t* data, size_t len) noexcept;  // the general case
+
+  static constexpr size_t kBuf = 256;  // four blocks
+
   uint32_t h_[8];
-  uint8_t buf_[64];
+  uint8_t buf_[kBuf];
   uint64_t total_;  // bytes hashed so far
   size_t buf_len_;
 };
@@ -49,8 +75,13 @@ void sha256(const uint8_t* data, size_t len, uint8_t out[32]) noexcept;
 bool sha256_has_cpu_extensions() noexcept;
 
 namespace detail {
-// Compresses `blocks` consecutive 64-byte blocks into the state `h`.
+// Compresses `blocks` consecutive 64-byte blocks into the state `h`, with the processor's SHA
+// instructions when sha256_has_cpu_extensions(), else with the portable code.
 void sha256_compress(uint32_t h[8], const uint8_t* data, size_t blocks) noexcept;
+// The two compressors, for tests and benchmarks. sha256_compress_cpu may only be called when
+// sha256_has_cpu_extensions() is true.
+void sha256_compress_portable(uint32_t h[8], const uint8_t* data, size_t blocks) noexcept;
+void sha256_compress_cpu(uint32_t h[8], const uint8_t* data, size_t blocks) noexcept;
 }  // namespace detail
 
 }  // namespace zarn

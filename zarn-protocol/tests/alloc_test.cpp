@@ -1,0 +1,98 @@
+// Huge declared counts: a count of 0xFFFFFFFF with little or
+// nothing after it fails with "unexpected end of buffer" and allocates nothing proportional to the
+// count. This binary replaces the global operator new to measure what each parse allocates.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+
+#include "example_records.h"
+
+#if defined(__GNUC__) && !defined(__clang__)
+// The replacement new and delete below pair malloc with free, which GCC cannot see through.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
+namespace {
+size_t g_counting = 0;  // single-threaded test: plain counters
+size_t g_bytes = 0;
+size_t g_largest = 0;
+}  // namespace
+
+void* operator new(size_t n) {
+  if (g_counting) {
+    g_bytes += n;
+    if (n > g_largest) g_largest = n;
+  }
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
+
+namespace zarn::example {
+namespace {
+
+struct Allocated {
+  size_t bytes, largest;
+};
+
+template <typename T>
+Allocated parse_and_measure(const std::vector<uint8_t>& input, StreamableError::Kind want) {
+  g_bytes = g_largest = 0;
+  ++g_counting;
+  auto r = from_bytes<T>(input);
+  --g_counting;
+  EXPECT_FALSE(r.ok());
+  if (!r.ok()) {
+    EXPECT_EQ(r.error(), want);
+  }
+  return {g_bytes, g_largest};
+}
+
+std::vector<uint8_t> ff_count() { return {0xff, 0xff, 0xff, 0xff}; }
+
+TEST(HugeCounts, ListOfRecordsWithNothingAfter) {
+  auto a = parse_and_measure<std::vector<TestCoin>>(ff_count(), StreamableError::Kind::UnexpectedEndOfBuffer);
+  EXPECT_EQ(a.bytes, 0u);
+}
+
+TEST(HugeCounts, ListWithOneElementPresent) {
+  std::vector<uint8_t> in(32, 0);  // CoinList header
+  auto ff = ff_count();
+  in.insert(in.end(), ff.begin(), ff.end());
+  in.resize(in.size() + 72, 7);  // one coin, then the input ends
+  auto a = parse_and_measure<CoinList>(in, StreamableError::Kind::UnexpectedEndOfBuffer);
+  EXPECT_LE(a.largest, 4 * sizeof(TestCoin));
+  EXPECT_LE(a.bytes, 16 * sizeof(TestCoin));
+}
+
+TEST(HugeCounts, NestedListsAndKitchen) {
+  std::vector<uint8_t> nested = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+  auto a = parse_and_measure<std::vector<std::vector<uint32_t>>>(nested, StreamableError::Kind::UnexpectedEndOfBuffer);
+  EXPECT_LE(a.bytes, 1024u);
+  auto b = parse_and_measure<std::vector<std::tuple<uint16_t, std::string>>>(
+      {0xff, 0xff, 0xff, 0xff, 0x00, 0x01, 0xff, 0xff, 0xff, 0xff}, StreamableError::Kind::UnexpectedEndOfBuffer);
+  EXPECT_LE(b.bytes, 1024u);
+}
+
+TEST(HugeCounts, ByteStringsAndStrings) {
+  auto a = parse_and_measure<Bytes>(ff_count(), StreamableError::Kind::UnexpectedEndOfBuffer);
+  EXPECT_EQ(a.bytes, 0u);
+  auto b = parse_and_measure<std::string>({0xff, 0xff, 0xff, 0xff, 'a'}, StreamableError::Kind::UnexpectedEndOfBuffer);
+  EXPECT_EQ(b.bytes, 0u);
+}
+
+TEST(HugeCounts, ManyTinyElementsGrowWithInputOnly) {
+  // 0xFFFFFFFF u8 elements declared, 4096 present: storage stays proportional to the 4096.
+  std::vector<uint8_t> in = ff_count();
+  in.resize(4 + 4096, 1);
+  auto a = parse_and_measure<std::vector<uint8_t>>(in, StreamableError::Kind::UnexpectedEndOfBuffer);
+  EXPECT_LE(a.largest, 8192u);
+}
+
+}  // namespace
+}  // namespace zarn::example

@@ -1,0 +1,203 @@
+// Record classes: declare the fields once, get every operation generated from that declaration.
+//
+// A record is a plain struct whose fields are listed once, in declaration (= wire) order, with
+// ZARN_RECORD at the end of the struct body:
+//
+//   struct Coin {
+//     Bytes32 parent_coin_info;
+//     Bytes32 puzzle_hash;
+//     uint64_t amount;
+//     ZARN_RECORD(Coin, parent_coin_info, puzzle_hash, amount)
+//   };
+//
+// That one line gives, with no further code:
+//   - Streamable<Coin> (stream, parse, update_digest, eq, hash, debug_fmt), so a Coin can be a
+//     field, an Option, a list element or a tuple member of another record;
+//   - operator== / != (field equality, in declaration order);
+//   - through streamable.h: to_bytes, from_bytes, parse_prefix, get_hash, python_hash, to_text;
+//   - compile-time reflection for the Python binding: Coin::zarn_name ("Coin"),
+//     Coin::zarn_fields() (a constexpr std::tuple of Field<Coin, T>{name, member pointer}),
+//     field_count<Coin>, field_names<Coin>(), for_each_field<Coin>(f).
+// The struct stays an aggregate: `Coin{parent, puzzle, 1000}` builds one.
+//
+// Options a record can take:
+//   - A different name in its text form (str()): declare
+//       static constexpr std::string_view zarn_text_name = "PySpend";
+//     anywhere in the struct; the text form uses it instead of zarn_name.
+//   - A custom wire form (or any other operation) while keeping the rest generated: specialize
+//     Streamable for the class, inherit RecordStreamable, and redefine what differs:
+//       template <> struct zarn::Streamable<Foo> : zarn::RecordStreamable<Foo> {
+//         static ParseResult<Foo> parse(ParseCursor& c);  // stream, digest, ... stay generated
+//       };
+//     The specialization must be visible wherever Foo is streamed (put it right after Foo).
+//   - A leaf type with no fields of its own (a Program holding raw serialized bytes, a BLS
+//     element, a one-byte enum) does not use ZARN_RECORD: it specializes Streamable<T> fully,
+//     with the six members listed in traits.h (zarn-protocol's bytes.h is an example).
+//
+// How the binding hooks in (it keeps its own traits template; nothing here knows Python):
+//
+//   template <typename T> struct PyField;  // to_python, from_python, to_json, from_json per type
+//   template <zarn::Record T> struct PyField<T> {
+//     static PyObject* to_json(const T& v) {
+//       PyObject* d = PyDict_New();
+//       zarn::for_each_field<T>([&](const auto& f) {
+//         using F = typename std::decay_t<decltype(f)>::type;
+//         set_item(d, f.name, PyField<F>::to_json(f.get(v)));  // f.name is a constexpr string_view
+//       });
+//       return d;
+//     }
+//   };
+//
+// Field descriptors are constexpr, so names, count and member types are known at compile time
+// (for text signatures such as "Coin(parent_coin_info, puzzle_hash, amount)", getters, the
+// constructor and replace).
+#pragma once
+
+#include <array>
+#include <concepts>
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "zarn/traits/pp_map.h"
+#include "zarn/traits/traits.h"
+
+namespace zarn {
+
+// One field of a record: its name and where it lives.
+template <typename Class, typename T>
+struct Field {
+  using class_type = Class;
+  using type = T;
+  std::string_view name;
+  T Class::*member;
+
+  constexpr const T& get(const Class& c) const noexcept { return c.*member; }
+  constexpr T& get(Class& c) const noexcept { return c.*member; }
+};
+
+template <typename T>
+concept Record = requires {
+  T::zarn_fields();
+  { T::zarn_name } -> std::convertible_to<std::string_view>;
+};
+
+// The constexpr tuple of Field descriptors, in declaration order.
+template <Record T>
+inline constexpr auto record_fields = T::zarn_fields();
+
+template <Record T>
+inline constexpr size_t field_count = std::tuple_size_v<std::remove_const_t<decltype(record_fields<T>)>>;
+
+template <Record T>
+constexpr std::array<std::string_view, field_count<T>> field_names() {
+  return std::apply([](const auto&... f) { return std::array<std::string_view, field_count<T>>{f.name...}; },
+                    record_fields<T>);
+}
+
+// The name used by the text form: zarn_text_name when declared, else zarn_name.
+template <Record T>
+constexpr std::string_view text_name() {
+  if constexpr (requires { T::zarn_text_name; }) return T::zarn_text_name;
+  else return T::zarn_name;
+}
+
+// Calls f(field) for every field descriptor, in order.
+template <Record T, typename F>
+constexpr void for_each_field(F&& f) {
+  std::apply([&](const auto&... fs) { (f(fs), ...); }, record_fields<T>);
+}
+// Calls f(field) in order until it returns false; returns whether all returned true.
+template <Record T, typename F>
+constexpr bool all_fields(F&& f) {
+  return std::apply([&](const auto&... fs) { return (f(fs) && ...); }, record_fields<T>);
+}
+
+// The generated operations of a record: each field's operation, in declaration order, stopping at
+// the first error. Inherit it to override single operations (see the header comment).
+template <Record T>
+struct RecordStreamable {
+  static StreamResult stream(const T& v, Buffer& out) {
+    StreamResult r;
+    all_fields<T>([&](const auto& f) {
+      using F = typename std::decay_t<decltype(f)>::type;
+      r = Streamable<F>::stream(f.get(v), out);
+      return r.ok();
+    });
+    return r;
+  }
+  static ParseResult<T> parse(ParseCursor& c) {
+    T v{};
+    std::optional<StreamableError> err;
+    all_fields<T>([&](const auto& f) {
+      using F = typename std::decay_t<decltype(f)>::type;
+      auto r = Streamable<F>::parse(c);
+      if (!r.ok()) {
+        err.emplace(std::move(r).error());
+        return false;
+      }
+      f.get(v) = std::move(r).value();
+      return true;
+    });
+    if (err) return Err(std::move(*err));
+    return v;
+  }
+  static void update_digest(const T& v, Sha256& d) {
+    for_each_field<T>([&](const auto& f) {
+      using F = typename std::decay_t<decltype(f)>::type;
+      Streamable<F>::update_digest(f.get(v), d);
+    });
+  }
+  static bool eq(const T& a, const T& b) {
+    return all_fields<T>([&](const auto& f) {
+      using F = typename std::decay_t<decltype(f)>::type;
+      return Streamable<F>::eq(f.get(a), f.get(b));
+    });
+  }
+  // The hash feed of a record is its fields' feeds, no prefix of its own (hash_fields).
+  static void hash(const T& v, SipHasher13& h) {
+    for_each_field<T>([&](const auto& f) {
+      using F = typename std::decay_t<decltype(f)>::type;
+      Streamable<F>::hash(f.get(v), h);
+    });
+  }
+  // Name { a: 1, b: 2 }
+  static void debug_fmt(const T& v, std::string& out) {
+    out += text_name<T>();
+    out += " { ";
+    bool first = true;
+    for_each_field<T>([&](const auto& f) {
+      using F = typename std::decay_t<decltype(f)>::type;
+      if (!first) out += ", ";
+      first = false;
+      out += f.name;
+      out += ": ";
+      Streamable<F>::debug_fmt(f.get(v), out);
+    });
+    out += " }";
+  }
+};
+
+template <Record T>
+struct Streamable<T> : RecordStreamable<T> {};
+
+}  // namespace zarn
+
+// ZARN_RECORD(Type, field, ...): declares the fields of record `Type` in order; put it at the end
+// of the struct body. Up to 40 fields.
+#define ZARN_RECORD(Type, ...)                                                       \
+  static constexpr std::string_view zarn_name = #Type;                               \
+  static constexpr auto zarn_fields() noexcept {                                     \
+    return std::make_tuple(ZARN_PP_MAP(ZARN_RECORD_FIELD_, Type, __VA_ARGS__));      \
+  }                                                                                  \
+  /* A template, so Streamable<Type> is looked up at the first comparison, after any  \
+     custom specialization that follows the struct. */                              \
+  template <std::same_as<Type> ZarnSelf>                                             \
+  friend bool operator==(const ZarnSelf& zarn_a, const ZarnSelf& zarn_b) {           \
+    return ::zarn::Streamable<ZarnSelf>::eq(zarn_a, zarn_b);                         \
+  }
+#define ZARN_RECORD_FIELD_(Type, name) \
+  ::zarn::Field<Type, decltype(Type::name)>{#name, &Type::name}

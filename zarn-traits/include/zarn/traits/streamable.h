@@ -1,0 +1,102 @@
+// The streamable wire-form core (Parts 1.101 to 1.106, native side): include this one header.
+//
+//   error.h       StreamableError, its nine kinds and their exact texts
+//   cursor.h      ParseCursor, read_bytes
+//   traits.h      Streamable<T>: the per-type traits template, one specialization per field type
+//   primitives.h  bool, u8, u16, u32, u64, u128, String
+//   containers.h  std::optional (Option), std::vector (list), std::tuple
+//   enums.h       EnumStreamable: the one-byte enums
+//   record.h      ZARN_RECORD: a record class declared once, every operation generated
+//   (zarn-protocol's bytes.h adds Bytes and FixedBytes<N>.)
+//
+// Example (see record.h for the options):
+//
+//   struct Coin {
+//     Bytes32 parent_coin_info;
+//     Bytes32 puzzle_hash;
+//     uint64_t amount;
+//     ZARN_RECORD(Coin, parent_coin_info, puzzle_hash, amount)
+//   };
+//
+//   Coin c{p, q, 1000};
+//   Result<Buffer, StreamableError> bytes = zarn::to_bytes(c);          // 72 bytes
+//   Result<Coin, StreamableError> back = zarn::from_bytes<Coin>(*bytes);
+//   Digest32 id = zarn::get_hash(c);                                    // sha256(to_bytes(c))
+//   int64_t h = zarn::python_hash(c);                                   // __hash__
+//   std::string s = zarn::to_text(c);                                   // "Coin { ... }"
+//
+// The class-level operations below are the native rules behind the Python members to_bytes,
+// from_bytes, parse_prefix, get_hash, __hash__ and __str__; the binding adds the buffer handling
+// (contiguity panics, releasing views) and the conversion of errors to ValueError.
+#pragma once
+
+#include <span>
+#include <string>
+#include <utility>
+
+#include "zarn/traits/containers.h"
+#include "zarn/traits/cursor.h"
+#include "zarn/traits/enums.h"
+#include "zarn/traits/error.h"
+#include "zarn/traits/primitives.h"
+#include "zarn/traits/record.h"
+#include "zarn/traits/traits.h"
+
+namespace zarn {
+
+// to_bytes: the wire form in a new buffer, or stream's error (the partial buffer is dropped).
+template <FieldType T>
+Result<Buffer, StreamableError> to_bytes(const T& v) {
+  Buffer out;
+  ZARN_CHECK(Streamable<T>::stream(v, out));
+  return out;
+}
+
+// from_bytes: one value from position 0 that must use the whole input, else InputBufferTooLarge.
+template <FieldType T>
+ParseResult<T> from_bytes(std::span<const uint8_t> input) {
+  ParseCursor c(input);
+  ParseResult<T> r = Streamable<T>::parse(c);
+  if (r.ok() && !c.at_end()) return Err(StreamableError(StreamableError::Kind::InputBufferTooLarge));
+  return r;
+}
+
+// parse_prefix: one value from position 0 and the bytes it used; input after it is ignored. The
+// count is carried as an unsigned 32-bit number (its low 32 bits).
+template <FieldType T>
+ParseResult<std::pair<T, uint32_t>> parse_prefix(std::span<const uint8_t> input) {
+  ParseCursor c(input);
+  ZARN_TRY(v, Streamable<T>::parse(c));
+  return std::pair<T, uint32_t>(std::move(v), uint32_t(c.position));
+}
+
+// get_hash: SHA-256 of the wire form, fed through update_digest (no buffer is built).
+template <FieldType T>
+Digest32 get_hash(const T& v) {
+  Sha256 d;
+  Streamable<T>::update_digest(v, d);
+  return d.finalize();
+}
+
+// The Python hash: SipHash-1-3 with both keys zero over the hash feed, read as a signed 64-bit
+// value, with -1 returned as -2 (-1 means "error" to CPython). The same in every process.
+constexpr int64_t python_hash_value(uint64_t siphash) noexcept {
+  const int64_t r = int64_t(siphash);
+  return r == -1 ? -2 : r;
+}
+template <FieldType T>
+int64_t python_hash(const T& v) {
+  SipHasher13 h(0, 0);
+  Streamable<T>::hash(v, h);
+  return python_hash_value(h.finish());
+}
+
+// The text form (str() of a record).
+template <FieldType T>
+std::string to_text(const T& v) {
+  std::string out;
+  Streamable<T>::debug_fmt(v, out);
+  return out;
+}
+
+}  // namespace zarn

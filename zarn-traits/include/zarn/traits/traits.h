@@ -1,0 +1,111 @@
+// The per-type traits template behind every generated operation.
+//
+// Contract: a type T is a field type when Streamable<T> is specialized with these static members
+// (all of them; the concept FieldType checks the set):
+//
+//   static StreamResult stream(const T& v, Buffer& out);   // append the wire form
+//   static ParseResult<T> parse(ParseCursor& c);           // read one value at the cursor
+//   static void update_digest(const T& v, Sha256& d);      // feed exactly the bytes stream appends
+//   static bool eq(const T& a, const T& b);                // field equality
+//   static void hash(const T& v, SipHasher13& h);          // append the Python-hash feed
+//   static void debug_fmt(const T& v, std::string& out);   // append the text form (str of a record)
+//
+// stream fails only for lengths that do not fit a 32-bit prefix; after a failure the buffer may
+// hold part of the value and every caller discards it. parse stops at its first error; the
+// cursor's position is then meaningless. update_digest, eq, hash and debug_fmt never fail.
+//
+// The primitives (primitives.h), Option/list/tuple (containers.h) and records (record.h) are
+// specialized here; zarn-protocol adds Bytes and FixedBytes<N>; later packages add their own leaf
+// types (G1Element, Program, the one-byte enums) the same way. The Python binding keeps its
+// JSON and Python conversions in its own traits template, keyed by the same types, so this
+// package never depends on Python.
+#pragma once
+
+#include <concepts>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "zarn/platform/sha256.h"
+#include "zarn/platform/siphash.h"
+#include "zarn/traits/cursor.h"
+#include "zarn/traits/error.h"
+
+namespace zarn {
+
+// The output buffer that stream appends to.
+using Buffer = std::vector<uint8_t>;
+
+// Primary template: deliberately undefined, so a type without a specialization is not a field type.
+template <typename T>
+struct Streamable;
+
+template <typename T>
+concept FieldType = requires(const T& v, T& mv, Buffer& out, ParseCursor& c, Sha256& d, SipHasher13& h,
+                             std::string& s) {
+  { Streamable<T>::stream(v, out) } -> std::same_as<StreamResult>;
+  { Streamable<T>::parse(c) } -> std::same_as<ParseResult<T>>;
+  Streamable<T>::update_digest(v, d);
+  { Streamable<T>::eq(v, v) } -> std::convertible_to<bool>;
+  Streamable<T>::hash(v, h);
+  Streamable<T>::debug_fmt(v, s);
+};
+
+// Generic entry points: `name<T>` is the operation of one field type (Conventions).
+template <typename T>
+StreamResult stream(const T& v, Buffer& out) {
+  return Streamable<T>::stream(v, out);
+}
+template <typename T>
+ParseResult<T> parse(ParseCursor& c) {
+  return Streamable<T>::parse(c);
+}
+template <typename T>
+void update_digest(const T& v, Sha256& d) {
+  Streamable<T>::update_digest(v, d);
+}
+template <typename T>
+bool field_eq(const T& a, const T& b) {
+  return Streamable<T>::eq(a, b);
+}
+template <typename T>
+void hash_feed(const T& v, SipHasher13& h) {
+  Streamable<T>::hash(v, h);
+}
+template <typename T>
+void debug_fmt(const T& v, std::string& out) {
+  Streamable<T>::debug_fmt(v, out);
+}
+
+// Helpers for implementers of leaf types.
+namespace wire {
+
+template <std::unsigned_integral U>
+inline void put_be(uint8_t* p, U v) noexcept {
+  for (size_t i = 0; i < sizeof(U); ++i) p[i] = uint8_t(v >> (8 * (sizeof(U) - 1 - i)));
+}
+template <std::unsigned_integral U>
+inline U get_be(const uint8_t* p) noexcept {
+  U v = 0;
+  for (size_t i = 0; i < sizeof(U); ++i) v = U(v << 8) | p[i];
+  return v;
+}
+template <std::unsigned_integral U>
+inline void append_be(Buffer& out, U v) {
+  uint8_t b[sizeof(U)];
+  put_be(b, v);
+  out.insert(out.end(), b, b + sizeof(U));
+}
+template <std::unsigned_integral U>
+inline void digest_be(Sha256& d, U v) noexcept {
+  uint8_t b[sizeof(U)];
+  put_be(b, v);
+  d.update(b, sizeof(U));
+}
+// A 32-bit length prefix: the low 32 bits, as update_digest feeds it (no size check).
+inline void append_len32(Buffer& out, size_t n) { append_be(out, uint32_t(n)); }
+inline void digest_len32(Sha256& d, size_t n) noexcept { digest_be(d, uint32_t(n)); }
+inline bool fits_len32(size_t n) noexcept { return uint64_t(n) <= 0xFFFFFFFFu; }
+
+}  // namespace wire
+}  // namespace zarn

@@ -1,0 +1,184 @@
+// Cursor, errors, primitives and the class-level operations.
+#include <limits>
+
+#include "test_util.h"
+
+namespace zarn {
+namespace {
+
+using test::parse_error;
+using test::siphash_bytes;
+using test::siphash_of;
+using test::unhex;
+using test::wire_hex;
+using Kind = StreamableError::Kind;
+
+TEST(StreamableError, KindsTagsAndTexts) {
+  const std::pair<Kind, const char*> table[] = {
+      {Kind::InvalidBoolEncoding, "invalid bool encoding"},
+      {Kind::InvalidOptionalEncoding, "invalid optional encoding"},
+      {Kind::UnexpectedEndOfBuffer, "unexpected end of buffer"},
+      {Kind::InvalidStringEncoding, "invalid string encoding"},
+      {Kind::InputBufferTooLarge, "input buffer too large"},
+      {Kind::SequenceTooLarge, "sequence too large"},
+      {Kind::InvalidEnumValue, "invalid enum value"},
+      {Kind::InvalidKespSerialization, "invalid KESP serialization"},
+  };
+  uint8_t tag = 0;
+  for (const auto& [kind, text] : table) {
+    StreamableError e(kind);
+    EXPECT_EQ(e.tag(), tag++);
+    EXPECT_EQ(e.message(), text);
+  }
+  auto custom = StreamableError::custom("BLS Error BadEncoding");
+  EXPECT_EQ(custom.tag(), 8);
+  EXPECT_EQ(custom.kind(), Kind::CustomMessage);
+  EXPECT_EQ(custom.message(), "BLS Error BadEncoding");
+  EXPECT_EQ(custom, StreamableError::custom("BLS Error BadEncoding"));
+  EXPECT_FALSE(custom == StreamableError::custom("other"));
+}
+
+TEST(ParseCursor, ReadBytesFailureLeavesPosition) {
+  const auto in = unhex("010203");
+  ParseCursor c(in);
+  auto a = read_bytes(c, 2);
+  ASSERT_TRUE(a.ok());
+  EXPECT_EQ(a->size(), 2u);
+  EXPECT_EQ(c.position, 2u);
+  auto b = read_bytes(c, 2);
+  ASSERT_FALSE(b.ok());
+  EXPECT_EQ(b.error(), Kind::UnexpectedEndOfBuffer);
+  EXPECT_EQ(c.position, 2u);
+  EXPECT_TRUE(read_bytes(c, 1).ok());
+  EXPECT_TRUE(c.at_end());
+  EXPECT_TRUE(read_bytes(c, 0).ok());
+  // A count near 2^64 must not wrap the bounds check.
+  EXPECT_FALSE(read_bytes(c, std::numeric_limits<uint64_t>::max()).ok());
+}
+
+TEST(Primitives, IntegersAreBigEndian) {
+  EXPECT_EQ(wire_hex(uint8_t(0xab)), "ab");
+  EXPECT_EQ(wire_hex(uint16_t(0x0102)), "0102");
+  EXPECT_EQ(wire_hex(uint32_t(0x01020304)), "01020304");
+  EXPECT_EQ(wire_hex(uint64_t(1000)), "00000000000003e8");
+  EXPECT_EQ(wire_hex(u128(1)), "00000000000000000000000000000001");
+  EXPECT_EQ(wire_hex(u128(1) << 64), "00000000000000010000000000000000");
+  test::expect_round_trip(uint16_t(65535));
+  test::expect_round_trip(std::numeric_limits<uint64_t>::max());
+  test::expect_round_trip(~u128(0));
+  EXPECT_EQ(*from_bytes<u128>(unhex("00000000000000010000000000000002")), (u128(1) << 64) + 2);
+}
+
+TEST(Primitives, IntegerHashFeedIsLittleEndian) {
+  EXPECT_EQ(siphash_of(uint16_t(0x0102)), siphash_bytes("0201"));
+  EXPECT_EQ(siphash_of(uint32_t(0x01020304)), siphash_bytes("04030201"));
+  EXPECT_EQ(siphash_of(uint64_t(1000)), siphash_bytes("e803000000000000"));
+  EXPECT_EQ(siphash_of((u128(1) << 64) + 2), siphash_bytes("02000000000000000100000000000000"));
+  EXPECT_EQ(siphash_of(true), siphash_bytes("01"));
+}
+
+TEST(Primitives, IntegerText) {
+  EXPECT_EQ(to_text(uint8_t(0)), "0");
+  EXPECT_EQ(to_text(uint64_t(18446744073709551615ull)), "18446744073709551615");
+  EXPECT_EQ(to_text(~u128(0)), "340282366920938463463374607431768211455");
+  EXPECT_EQ(to_text(u128(0)), "0");
+}
+
+TEST(Primitives, ShortInputIsEndOfBuffer) {
+  EXPECT_EQ(parse_error<uint32_t>(""), Kind::UnexpectedEndOfBuffer);
+  EXPECT_EQ(parse_error<uint32_t>("010203"), Kind::UnexpectedEndOfBuffer);
+  EXPECT_EQ(parse_error<u128>("00"), Kind::UnexpectedEndOfBuffer);
+  EXPECT_EQ(parse_error<bool>(""), Kind::UnexpectedEndOfBuffer);
+}
+
+TEST(Primitives, Bool) {
+  EXPECT_EQ(wire_hex(false), "00");
+  EXPECT_EQ(wire_hex(true), "01");
+  EXPECT_EQ(*from_bytes<bool>(unhex("00")), false);
+  EXPECT_EQ(*from_bytes<bool>(unhex("01")), true);
+  EXPECT_EQ(parse_error<bool>("02").message(), "invalid bool encoding");
+  EXPECT_EQ(parse_error<bool>("ff"), Kind::InvalidBoolEncoding);
+  EXPECT_EQ(to_text(true), "true");
+  EXPECT_EQ(to_text(false), "false");
+}
+
+TEST(Primitives, String) {
+  EXPECT_EQ(wire_hex(std::string()), "00000000");
+  EXPECT_EQ(wire_hex(std::string("abc")), "00000003616263");
+  test::expect_round_trip(std::string("h\xc3\xa9llo \xf0\x9f\x98\x80"));
+  EXPECT_EQ(parse_error<std::string>("00000002fffe").message(), "invalid string encoding");
+  // The count is checked before the bytes are validated.
+  EXPECT_EQ(parse_error<std::string>("00000005fffefdfc"), Kind::UnexpectedEndOfBuffer);
+  EXPECT_EQ(parse_error<std::string>("000000"), Kind::UnexpectedEndOfBuffer);
+  EXPECT_EQ(siphash_of(std::string("ab")), siphash_bytes("6162ff"));
+  EXPECT_EQ(siphash_of(std::string()), siphash_bytes("ff"));
+}
+
+TEST(Utf8, StrictValidation) {
+  auto valid = [](std::string_view hex) { return is_valid_utf8(unhex(hex)); };
+  EXPECT_TRUE(valid(""));
+  EXPECT_TRUE(valid("7f"));
+  EXPECT_TRUE(valid("c2a0"));
+  EXPECT_TRUE(valid("e0a080"));
+  EXPECT_TRUE(valid("ed9fbf"));        // U+D7FF
+  EXPECT_TRUE(valid("ee8080"));        // U+E000
+  EXPECT_TRUE(valid("f0908080"));      // U+10000
+  EXPECT_TRUE(valid("f48fbfbf"));      // U+10FFFF
+  EXPECT_TRUE(valid("41424344454647484950c3a9"));  // ASCII run, then a 2-byte sequence
+  EXPECT_FALSE(valid("80"));           // lone continuation
+  EXPECT_FALSE(valid("c080"));         // overlong NUL
+  EXPECT_FALSE(valid("c1bf"));         // overlong
+  EXPECT_FALSE(valid("e08080"));       // overlong 3-byte
+  EXPECT_FALSE(valid("eda080"));       // surrogate U+D800
+  EXPECT_FALSE(valid("edbfbf"));       // surrogate U+DFFF
+  EXPECT_FALSE(valid("f08f8080"));     // overlong 4-byte
+  EXPECT_FALSE(valid("f4908080"));     // above U+10FFFF
+  EXPECT_FALSE(valid("f5808080"));
+  EXPECT_FALSE(valid("c328"));         // bad continuation
+  EXPECT_FALSE(valid("e282"));         // truncated
+  EXPECT_FALSE(valid("4142434445464748e282"));
+}
+
+TEST(Text, StringEscapes) {
+  EXPECT_EQ(to_text(std::string("net")), "\"net\"");
+  EXPECT_EQ(to_text(std::string("a\"b\\c\td\ne\rf'g")), "\"a\\\"b\\\\c\\td\\ne\\rf'g\"");
+  EXPECT_EQ(to_text(std::string("\0x", 2)), "\"\\0x\"");
+  EXPECT_EQ(to_text(std::string("\x01\x7f")), "\"\\u{1}\\u{7f}\"");
+  EXPECT_EQ(to_text(std::string("h\xc3\xa9")), "\"h\xc3\xa9\"");                 // é printable
+  EXPECT_EQ(to_text(std::string("e\xcc\x81")), "\"e\\u{301}\"");                // combining acute
+  EXPECT_EQ(to_text(std::string("\xc2\x85")), "\"\\u{85}\"");                   // C1 control
+  EXPECT_EQ(to_text(std::string("\xef\xbb\xbf")), "\"\\u{feff}\"");             // BOM
+  EXPECT_EQ(to_text(std::string("\xf0\x9f\x98\x80")), "\"\xf0\x9f\x98\x80\"");  // emoji printable
+}
+
+TEST(ClassOperations, FromBytesNeedsWholeInput) {
+  EXPECT_EQ(parse_error<uint16_t>("010203").message(), "input buffer too large");
+  auto p = parse_prefix<uint16_t>(unhex("010203"));
+  ASSERT_TRUE(p.ok());
+  EXPECT_EQ(p->first, 0x0102);
+  EXPECT_EQ(p->second, 2u);
+  auto s = parse_prefix<std::string>(unhex("0000000161ffff"));
+  ASSERT_TRUE(s.ok());
+  EXPECT_EQ(s->second, 5u);
+}
+
+TEST(ClassOperations, GetHashIsSha256OfWireForm) {
+  EXPECT_EQ(get_hash(std::string("abc")), sha256(unhex("00000003616263")));
+  EXPECT_EQ(get_hash(uint64_t(1)), sha256(unhex("0000000000000001")));
+}
+
+TEST(ClassOperations, PythonHashValue) {
+  EXPECT_EQ(python_hash_value(~uint64_t(0)), -2);  // -1 is CPython's error value
+  EXPECT_EQ(python_hash_value(~uint64_t(0) - 1), -2);
+  EXPECT_EQ(python_hash_value(0), 0);
+  EXPECT_EQ(python_hash_value(0x8000000000000000ull), std::numeric_limits<int64_t>::min());
+  EXPECT_EQ(python_hash(uint8_t(0)), python_hash_value(siphash13(0, 0, unhex("00"))));
+}
+
+TEST(Wire, LengthPrefixLimit) {
+  EXPECT_TRUE(wire::fits_len32(0xFFFFFFFFu));
+  EXPECT_FALSE(wire::fits_len32(size_t(1) << 32));
+}
+
+}  // namespace
+}  // namespace zarn

@@ -1,0 +1,150 @@
+// The declaration mechanism: one ZARN_RECORD line drives every operation.
+#include "test_util.h"
+
+namespace zarn {
+namespace {
+
+using test::parse_error;
+using test::siphash_bytes;
+using test::siphash_of;
+using test::unhex;
+using test::wire_hex;
+using Kind = StreamableError::Kind;
+
+struct Point {
+  uint16_t x;
+  uint16_t y;
+  ZARN_RECORD(Point, x, y)
+};
+
+struct Shape {
+  std::string label;
+  std::vector<Point> points;
+  std::optional<Point> center;
+  bool closed;
+  ZARN_RECORD(Shape, label, points, center, closed)
+};
+
+struct Spendish {
+  uint32_t height;
+  static constexpr std::string_view zarn_text_name = "PySpendish";
+  ZARN_RECORD(Spendish, height)
+};
+
+enum class Color : uint8_t { Red = 1, Green = 2 };
+constexpr bool zarn_enum_valid(Color, uint8_t code) { return code == 1 || code == 2; }
+std::string_view zarn_enum_name(Color c) { return c == Color::Red ? "Red" : "Green"; }
+
+// Keeps the generated operations but parses its own way: only even heights are accepted.
+struct EvenOnly {
+  uint32_t height;
+  ZARN_RECORD(EvenOnly, height)
+};
+
+}  // namespace
+
+template <>
+struct Streamable<Color> : EnumStreamable<Color> {};
+
+template <>
+struct Streamable<EvenOnly> : RecordStreamable<EvenOnly> {
+  static ParseResult<EvenOnly> parse(ParseCursor& c) {
+    ZARN_TRY(v, RecordStreamable<EvenOnly>::parse(c));
+    if (v.height % 2 != 0) return Err(StreamableError::custom("odd height"));
+    return v;
+  }
+};
+
+namespace {
+
+// Compile-time reflection, for the binding.
+static_assert(Record<Point> && Record<Shape> && !Record<uint32_t>);
+static_assert(FieldType<Point> && FieldType<Shape> && FieldType<std::vector<Shape>>);
+static_assert(field_count<Shape> == 4);
+static_assert(field_names<Shape>()[1] == "points");
+static_assert(std::get<2>(record_fields<Shape>).name == "center");
+static_assert(std::is_same_v<std::decay_t<decltype(std::get<1>(record_fields<Shape>))>::type, std::vector<Point>>);
+static_assert(text_name<Spendish>() == "PySpendish" && text_name<Point>() == "Point");
+static_assert(std::is_aggregate_v<Shape>);
+
+TEST(Record, WireFormIsFieldsInOrder) {
+  const Shape s{"sq", {{1, 2}, {3, 4}}, Point{5, 6}, true};
+  EXPECT_EQ(wire_hex(s), "000000027371" "00000002" "00010002" "00030004" "01" "00050006" "01");
+  test::expect_round_trip(s);
+  test::expect_round_trip(Shape{});
+  EXPECT_EQ(get_hash(s), sha256(unhex("000000027371000000020001000200030004010005000601")));
+}
+
+TEST(Record, ParseStopsAtFirstError) {
+  EXPECT_EQ(parse_error<Shape>(""), Kind::UnexpectedEndOfBuffer);
+  EXPECT_EQ(parse_error<Shape>("00000000" "00000000" "02" "00"), Kind::InvalidOptionalEncoding);
+  EXPECT_EQ(parse_error<Shape>("00000000" "00000000" "00" "02"), Kind::InvalidBoolEncoding);
+  EXPECT_EQ(parse_error<Shape>("00000000" "00000000" "00" "01" "00"), Kind::InputBufferTooLarge);
+  auto p = parse_prefix<Shape>(unhex("00000000" "00000000" "00" "01" "00"));
+  ASSERT_TRUE(p.ok());
+  EXPECT_EQ(p->second, 10u);
+  EXPECT_TRUE(p->first.closed);
+}
+
+TEST(Record, EveryPrefixOfAValidEncodingFails) {
+  const Shape s{"sq", {{1, 2}, {3, 4}}, Point{5, 6}, true};
+  const auto b = *to_bytes(s);
+  for (size_t n = 0; n < b.size(); ++n) {
+    auto r = from_bytes<Shape>(std::span(b.data(), n));
+    ASSERT_FALSE(r.ok()) << n;
+    EXPECT_EQ(r.error(), Kind::UnexpectedEndOfBuffer) << n;
+  }
+}
+
+TEST(Record, EqualityAndHash) {
+  const Shape a{"sq", {{1, 2}, {3, 4}}, std::nullopt, false};
+  Shape b = a;
+  EXPECT_TRUE(a == b);
+  EXPECT_EQ(python_hash(a), python_hash(b));
+  b.points[1].y = 5;
+  EXPECT_TRUE(a != b);
+  Shape c = a;
+  std::swap(c.points[0], c.points[1]);
+  EXPECT_FALSE(a == c);
+  EXPECT_NE(python_hash(a), python_hash(c));
+  // The feed: fields in order, no prefix of the record's own.
+  EXPECT_EQ(siphash_of(Point{1, 2}), siphash_bytes("01000200"));
+  EXPECT_EQ(siphash_of(a), siphash_bytes("7371ff" "0200000000000000" "01000200" "03000400" "0000000000000000" "00"));
+}
+
+TEST(Record, TextForm) {
+  const Shape s{"sq", {{1, 2}}, Point{5, 6}, true};
+  EXPECT_EQ(to_text(s), "Shape { label: \"sq\", points: [Point { x: 1, y: 2 }], center: Some(Point { x: 5, y: 6 }), closed: true }");
+  EXPECT_EQ(to_text(Spendish{7}), "PySpendish { height: 7 }");
+}
+
+TEST(Record, OverriddenOperation) {
+  EXPECT_EQ(wire_hex(EvenOnly{4}), "00000004");
+  EXPECT_EQ(parse_error<EvenOnly>("00000003").message(), "odd height");
+  EXPECT_EQ(parse_error<std::vector<EvenOnly>>("0000000200000002" "00000003").message(), "odd height");
+  EXPECT_EQ(to_text(EvenOnly{2}), "EvenOnly { height: 2 }");
+}
+
+TEST(Record, OneByteEnum) {
+  EXPECT_EQ(wire_hex(Color::Green), "02");
+  EXPECT_EQ(*from_bytes<Color>(unhex("01")), Color::Red);
+  EXPECT_EQ(parse_error<Color>("03").message(), "invalid enum value");
+  EXPECT_EQ(parse_error<std::vector<Color>>("000000020100"), Kind::InvalidEnumValue);
+  EXPECT_EQ(to_text(std::vector<Color>{Color::Red, Color::Green}), "[Red, Green]");
+  EXPECT_EQ(siphash_of(Color::Green), siphash_bytes("02"));
+}
+
+TEST(Record, ForEachFieldReachesMembers) {
+  Shape s{"sq", {}, std::nullopt, false};
+  std::string names;
+  for_each_field<Shape>([&](const auto& f) {
+    names += f.name;
+    names += ';';
+  });
+  EXPECT_EQ(names, "label;points;center;closed;");
+  std::get<3>(record_fields<Shape>).get(s) = true;
+  EXPECT_TRUE(s.closed);
+}
+
+}  // namespace
+}  // namespace zarn
