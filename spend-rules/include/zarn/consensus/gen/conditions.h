@@ -1,0 +1,172 @@
+// Spend processing: walking a generator's spend list, the condition loop with its costs and
+// effects, the spend visitors, and the bundle-level checks.
+//
+// Results refer to nodes of the Allocator of the run that produced them; convert them before
+// dropping that arena.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "zarn/consensus/condition_opcodes.h"
+#include "zarn/consensus/hash_index.h"
+#include "zarn/consensus/validation_error.h"
+
+namespace zarn::consensus {
+
+__extension__ typedef unsigned __int128 uint128_t;
+
+// Bits of NodeSpend::flags.
+inline constexpr uint32_t ELIGIBLE_FOR_DEDUP = 0x1;
+inline constexpr uint32_t HAS_RELATIVE_CONDITION = 0x2;
+inline constexpr uint32_t ELIGIBLE_FOR_FF = 0x4;
+
+// One CREATE_COIN output. Two outputs are the same output when puzzle hash and amount agree,
+// whatever their hints.
+struct NewCoin {
+  Hash32 puzzle_hash{};
+  uint64_t amount = 0;
+  NodePtr hint = veriz::kNil;
+};
+
+// The outputs of one spend, in condition order, without duplicates.
+class NewCoinSet {
+ public:
+  // False (and nothing added) when an equal output is already present.
+  bool insert(const NewCoin& coin);
+  bool contains(std::span<const uint8_t> puzzle_hash, uint64_t amount) const;
+  size_t size() const noexcept { return items_.size(); }
+  bool empty() const noexcept { return items_.empty(); }
+  std::vector<NewCoin>::const_iterator begin() const noexcept { return items_.begin(); }
+  std::vector<NewCoin>::const_iterator end() const noexcept { return items_.end(); }
+  const std::vector<NewCoin>& items() const noexcept { return items_; }
+
+ private:
+  std::vector<NewCoin> items_;
+  HashIndex index_;
+};
+
+using AggSigList = std::vector<std::pair<NodePtr, NodePtr>>;  // (public key, message)
+
+struct NodeSpend {
+  Hash32 coin_id{};
+  NodePtr parent_id = veriz::kNil;
+  NodePtr puzzle_hash = veriz::kNil;
+  uint64_t coin_amount = 0;
+  std::optional<uint32_t> height_relative;
+  std::optional<uint64_t> seconds_relative;
+  std::optional<uint32_t> before_height_relative;
+  std::optional<uint64_t> before_seconds_relative;
+  std::optional<uint32_t> birth_height;
+  std::optional<uint64_t> birth_seconds;
+  NewCoinSet create_coin;
+  AggSigList agg_sig_me;
+  AggSigList agg_sig_parent;
+  AggSigList agg_sig_puzzle;
+  AggSigList agg_sig_amount;
+  AggSigList agg_sig_puzzle_amount;
+  AggSigList agg_sig_parent_amount;
+  AggSigList agg_sig_parent_puzzle;
+  uint32_t flags = 0;
+
+  NodeSpend(NodePtr parent, uint64_t amount, NodePtr puzzle, const Hash32& id)
+      : coin_id(id), parent_id(parent), puzzle_hash(puzzle), coin_amount(amount) {}
+};
+
+struct NodeSpendBundleConditions {
+  std::vector<NodeSpend> spends;
+  uint64_t reserve_fee = 0;
+  uint32_t height_absolute = 0;
+  uint64_t seconds_absolute = 0;
+  std::optional<uint32_t> before_height_absolute;
+  std::optional<uint64_t> before_seconds_absolute;
+  AggSigList agg_sig_unsafe;
+  uint64_t cost = 0;
+  uint128_t removal_amount = 0;
+  uint128_t addition_amount = 0;
+};
+
+// Bundle-wide bookkeeping of one run, consumed by validate_conditions. Node collections are kept
+// in condition order (they are only ever checked element by element, so repeats are harmless).
+struct ParseState {
+  std::vector<std::pair<uint32_t, NodePtr>> announce_coin;  // (spend index, message)
+  std::vector<std::pair<NodePtr, NodePtr>> announce_puzzle;  // (puzzle hash, message)
+  std::vector<NodePtr> assert_coin;
+  std::vector<NodePtr> assert_puzzle;
+  std::vector<NodePtr> assert_concurrent_spend;
+  std::vector<NodePtr> assert_concurrent_puzzle;
+  Hash32Set spent_coins;  // item i is the coin id of spend i
+  std::vector<NodePtr> spent_puzzles;
+  std::vector<uint32_t> assert_ephemeral;
+  std::vector<uint32_t> spends_with_relative_conditions;
+};
+
+// Per-spend hooks of the condition loop. A visitor is a type with a State and three static
+// functions: new_spend (after the spend record is made), condition (after a condition is parsed,
+// before it takes effect) and post_spend (after the last condition, before the spend is appended).
+struct NoOpVisitor {
+  struct State {};
+  static State new_spend(NodeSpend&) { return {}; }
+  static void condition(State&, NodeSpend&, const Condition&) {}
+  static void post_spend(State&, const Allocator&, NodeSpend&) {}
+};
+
+// Computes ELIGIBLE_FOR_DEDUP and ELIGIBLE_FOR_FF.
+struct EligibilityVisitor {
+  struct State {
+    uint32_t condition_count = 0;
+  };
+  static State new_spend(NodeSpend& spend);
+  static void condition(State& state, NodeSpend& spend, const Condition& c);
+  static void post_spend(State& state, const Allocator& a, NodeSpend& spend);
+};
+
+// Fails with (nil, CostExceeded) when cost > budget, else subtracts it.
+ValidationStatus subtract_cost(uint64_t& budget, uint64_t cost);
+// Sets HAS_RELATIVE_CONDITION and records the spend index, once per spend.
+void mark_relative_condition(uint32_t& spend_flags, ParseState& state, uint32_t spend_index);
+// Fails with (node, TooManyAnnouncements) when the budget is spent, else takes one.
+ValidationStatus consume_announcement_budget(uint32_t& budget, NodePtr node);
+
+// Walks the first element of `result` (the generator ROM's output) as the spend list, processes
+// every spend with the shared `budget`, then validates the bundle (reporting `result` for its
+// bundle-wide errors). `cost` is set to the condition costs charged.
+template <typename V>
+ValidationResult<NodeSpendBundleConditions> parse_spends(const Allocator& a, NodePtr result, uint64_t budget,
+                                                         uint32_t flags);
+
+// Checks one spend's coin, records it, and runs its condition loop; the finished spend is
+// appended to bundle.spends.
+template <typename V>
+ValidationStatus process_spend(const Allocator& a, NodeSpendBundleConditions& bundle, ParseState& state,
+                               NodePtr parent_id, NodePtr puzzle_hash, NodePtr amount, NodePtr conditions,
+                               uint32_t flags, uint64_t& budget);
+
+// The condition loop over `conditions` for `spend`, which is appended to bundle.spends at the end.
+template <typename V>
+ValidationStatus parse_conditions(const Allocator& a, NodeSpendBundleConditions& bundle, ParseState& state,
+                                  NodeSpend spend, NodePtr conditions, uint32_t flags, uint64_t& budget,
+                                  typename V::State& visitor_state);
+
+// The bundle-level checks, in their fixed order; the first failure is returned.
+ValidationStatus validate_conditions(const Allocator& a, const NodeSpendBundleConditions& bundle, ParseState& state,
+                                     NodePtr report_node, uint32_t flags);
+
+// Whether spend `index` spends a coin that another spend of the bundle creates.
+bool is_ephemeral(const Allocator& a, uint32_t index, const Hash32Set& spent_coins,
+                  const std::vector<NodeSpend>& spends);
+
+#define ZARN_DECLARE_VISITOR(V)                                                                                  \
+  extern template ValidationResult<NodeSpendBundleConditions> parse_spends<V>(const Allocator&, NodePtr, uint64_t, \
+                                                                              uint32_t);                         \
+  extern template ValidationStatus process_spend<V>(const Allocator&, NodeSpendBundleConditions&, ParseState&,    \
+                                                    NodePtr, NodePtr, NodePtr, NodePtr, uint32_t, uint64_t&);     \
+  extern template ValidationStatus parse_conditions<V>(const Allocator&, NodeSpendBundleConditions&, ParseState&, \
+                                                       NodeSpend, NodePtr, uint32_t, uint64_t&, V::State&);
+ZARN_DECLARE_VISITOR(NoOpVisitor)
+ZARN_DECLARE_VISITOR(EligibilityVisitor)
+#undef ZARN_DECLARE_VISITOR
+
+}  // namespace zarn::consensus

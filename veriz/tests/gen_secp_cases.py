@@ -1,0 +1,108 @@
+#!/usr/bin/env python3
+"""Generates ops_secp_cases.inc: ECDSA cases for secp256k1_verify and secp256r1_verify, signed by an
+independent signer (the `cryptography` package, OpenSSL underneath) over prehashed digests.
+
+Each case is {operator, pubkey hex, digest hex, signature hex, expected error text ("" = verifies)}.
+Signatures use random nonces, so regenerating changes the bytes but not the verdicts.
+
+Run: /usr/bin/python3 gen_secp_cases.py > ops_secp_cases.inc
+"""
+import hashlib
+
+from cryptography.hazmat.primitives import hashes
+from cryptography.hazmat.primitives.asymmetric import ec, utils
+
+CURVES = {
+    "op_secp256k1_verify": (
+        ec.SECP256K1(),
+        "secp256k1_verify",
+        2**256 - 2**32 - 977,
+        0xFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEBAAEDCE6AF48A03BBFD25E8CD0364141,
+        0,
+        7,
+    ),
+    "op_secp256r1_verify": (
+        ec.SECP256R1(),
+        "secp256r1_verify",
+        0xFFFFFFFF00000001000000000000000000000000FFFFFFFFFFFFFFFFFFFFFFFF,
+        0xFFFFFFFF00000000FFFFFFFFFFFFFFFFBCE6FAADA7179E84F3B9CAC2FC632551,
+        -3,
+        0x5AC635D8AA3A93E7B3EBBD55769886BC651D06B0CC53B0F63BCE3C3E27D2604B,
+    ),
+}
+
+cases = []
+
+
+def b32(v):
+    return v.to_bytes(32, "big")
+
+
+def add(op, key, digest, sig, error=""):
+    cases.append((op, key.hex(), digest.hex(), sig.hex(), error))
+
+
+def is_square(v, p):
+    return v == 0 or pow(v, (p - 1) // 2, p) == 1
+
+
+for op, (curve, name, p, n, a, b) in CURVES.items():
+    low_s_only = op == "op_secp256k1_verify"
+    for i, secret in enumerate([1, 2, 3, 0xC0FFEE, n - 1, 0x1234567890ABCDEF1234567890ABCDEF]):
+        key = ec.derive_private_key(secret, curve)
+        nums = key.public_key().public_numbers()
+        x, y = nums.x, nums.y
+        uncompressed = b"\x04" + b32(x) + b32(y)
+        compressed = bytes([2 + (y & 1)]) + b32(x)
+        compact = b"\x05" + b32(x)
+        digest = hashlib.sha256(b"message %d" % i).digest()
+        r, s = utils.decode_dss_signature(key.sign(digest, ec.ECDSA(utils.Prehashed(hashes.SHA256()))))
+        low, high = min(s, n - s), max(s, n - s)
+        good = b32(r) + b32(low)
+        add(op, compressed, digest, good)
+        add(op, uncompressed, digest, good)
+        # The compact form names the even y on secp256k1 and the smaller root on P-256.
+        compact_matches = (y % 2 == 0) if low_s_only else (y < p - y)
+        add(op, compact, digest, good, "" if compact_matches else name + " failed")
+        # The other s: only P-256 accepts it.
+        add(op, compressed, digest, b32(r) + b32(high), name + " failed" if low_s_only else "")
+        # Another digest, another key.
+        add(op, compressed, hashlib.sha256(b"other").digest(), good, name + " failed")
+        other = ec.derive_private_key(secret + 1 if secret + 1 < n else 5, curve).public_key().public_numbers()
+        add(op, bytes([2 + (other.y & 1)]) + b32(other.x), digest, good, name + " failed")
+        if i == 0:
+            bad_sig = name + " sig is not valid"
+            for rr, ss in [(0, low), (r, 0), (n, low), (r, n), (2**256 - 1, low)]:
+                add(op, compressed, digest, b32(rr) + b32(ss), bad_sig)
+            add(op, compressed, digest, good[:63], bad_sig)
+            add(op, compressed, digest, good + b"\x00", bad_sig)
+            add(op, compressed, digest, b32(n - 1) + b32(1), name + " failed")
+            bad_msg = name + " message digest is not 32 bytes"
+            add(op, compressed, digest[:31], good, bad_msg)
+            add(op, compressed, digest + b"\x00", good, bad_msg)
+            bad_key = name + " pubkey is not valid"
+            add(op, b"\x00", digest, good, bad_key)
+            add(op, b"", digest, good, bad_key)
+            add(op, b"\x04" + b32(x), digest, good, bad_key)
+            add(op, b"\x02" + b32(x) + b32(y), digest, good, bad_key)
+            # Hybrid keys name a valid point but are not an accepted form.
+            add(op, bytes([6 + (y & 1)]) + b32(x) + b32(y), digest, good, bad_key)
+            add(op, b"\x04" + b32(x) + b32((y + 1) % p), digest, good, bad_key)
+            # A coordinate not below the field prime (the same point, reduced).
+            if x + p < 2**256:
+                add(op, b"\x04" + b32(x + p) + b32(y), digest, good, bad_key)
+            if y + p < 2**256:
+                add(op, b"\x04" + b32(x) + b32(y + p), digest, good, bad_key)
+            add(op, compressed[:32], digest, good, bad_key)
+            # A bad key is reported before a bad digest or signature.
+            add(op, b"\x00", digest[:5], b"", bad_key)
+            add(op, compressed, digest[:5], b"", bad_msg)
+            # x with no square root of x^3 + a x + b, in each 33-byte form.
+            nx = next(v for v in range(1, 1000) if not is_square((v**3 + a * v + b) % p, p))
+            for tag in (2, 3, 5):
+                add(op, bytes([tag]) + b32(nx), digest, good, bad_key)
+            add(op, b"\x02" + b32(p), digest, good, bad_key)  # x not below the field prime
+
+print("// Generated by gen_secp_cases.py; do not edit.")
+for op, key, digest, sig, error in cases:
+    print('{"%s", "%s", "%s", "%s", "%s"},' % (op, key, digest, sig, error))
