@@ -6,7 +6,5 @@ cd "$(dirname "$0")/.."
 BUILD_DIR="${ZARN_BUILD_DIR:-build}"
 bash scripts/build.sh
 ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$(nproc)"
-if [ -f pyproject.toml ] || [ -f setup.py ]; then
-  /usr/bin/python3 -m pip install --no-build-isolation --break-system-packages --quiet .
-  (cd tests && /usr/bin/python3 -m pytest -q)
-fi
+/usr/bin/python3 -m pip install --no-build-isolation --break-system-packages --root-user-action=ignore --quiet .
+(cd tests && /usr/bin/python3 -m pytest -q)

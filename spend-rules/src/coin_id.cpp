@@ -1,20 +1,11 @@
 #include "zarn/consensus/coin_id.h"
 
 #include "zarn/platform/sha256.h"
+#include "zarn/protocol/coin.h"
 
 namespace zarn::consensus {
 
-size_t amount_bytes(uint64_t amount, uint8_t out[9]) noexcept {
-  if (amount == 0) return 0;
-  uint8_t be[8];
-  for (int i = 0; i < 8; ++i) be[i] = static_cast<uint8_t>(amount >> (56 - 8 * i));
-  int first = 0;
-  while (be[first] == 0) ++first;
-  size_t n = 0;
-  if (be[first] & 0x80) out[n++] = 0;
-  for (int i = first; i < 8; ++i) out[n++] = be[i];
-  return n;
-}
+size_t amount_bytes(uint64_t amount, uint8_t out[9]) noexcept { return zarn::coin_amount_bytes(amount, out); }
 
 Hash32 coin_id(std::span<const uint8_t, 32> parent_id, std::span<const uint8_t, 32> puzzle_hash,
                uint64_t amount) noexcept {

@@ -24,6 +24,11 @@ static_assert(sizeof(mp_limb_t) == 8, "limbs are read and written as 64-bit word
 
 // The atom's bytes (at most 8) as a big-endian two's-complement integer; empty is 0.
 inline int64_t read_i64(std::span<const uint8_t> b) noexcept {
+  if (b.size() == 8) {
+    uint64_t v;
+    std::memcpy(&v, b.data(), 8);
+    return static_cast<int64_t>(__builtin_bswap64(v));
+  }
   if (b.empty()) return 0;
   uint64_t v = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int8_t>(b[0])));
   for (size_t i = 1; i < b.size(); ++i) v = v << 8 | b[i];
@@ -60,6 +65,12 @@ inline size_t canonical_size(i128 v) noexcept {
 // Writes v's canonical atom (canonical_size(v) bytes, at most 17) into out.
 inline void write_canonical(i128 v, uint8_t* out) noexcept {
   size_t len = canonical_size(v);
+  if (len <= 8) {
+    // The value fits 64 bits: its low `len` big-endian bytes are the form.
+    uint64_t be = __builtin_bswap64(static_cast<uint64_t>(v));
+    std::memcpy(out, reinterpret_cast<const uint8_t*>(&be) + (8 - len), len);
+    return;
+  }
   u128 u = static_cast<u128>(v);
   uint8_t fill = v < 0 ? 0xFF : 0x00;
   for (size_t i = 0; i < len; ++i) {

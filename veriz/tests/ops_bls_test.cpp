@@ -375,5 +375,23 @@ TEST(OpsBls, AugmentedVerify) {
   EXPECT_EQ(call(a, op_bls_verify, {sig, sig, msg}).error, "atom is not G1 size, 48 bytes");
 }
 
+// Through the dispatcher: the extension set's operators with ENABLE_BLS_OPS_OUTSIDE_GUARD, the
+// base set's G1 operators without it.
+TEST(OpsBls, ThroughRunProgram) {
+  Allocator a;
+  Outcome o = ops_test::run_as_program(a, ops_test::op_info("op_pubkey_for_exp"), {atom(a, "01")}, UINT64_MAX);
+  ASSERT_TRUE(o.ok) << o.error;
+  EXPECT_EQ(o.result, kG1Generator);
+  EXPECT_EQ(o.cost, 1326210 + 38u);
+  o = ops_test::run_as_program(a, ops_test::op_info("op_g1_map"), {kNil}, 195652);
+  ASSERT_TRUE(o.ok) << o.error;
+  EXPECT_EQ(o.cost, 195652u);
+  o = ops_test::run_as_program(a, ops_test::op_info("op_g1_map"), {kNil}, 195651);
+  EXPECT_EQ(o.error, "cost exceeded");
+  o = ops_test::run_as_program(a, ops_test::op_info("op_bls_pairing_identity"), {}, UINT64_MAX);
+  ASSERT_TRUE(o.ok) << o.error;
+  EXPECT_EQ(o.cost, 3000000u);
+}
+
 }  // namespace
 }  // namespace veriz

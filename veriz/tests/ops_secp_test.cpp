@@ -125,5 +125,18 @@ TEST(OpsSecp, DigestAndSignatureOnList) {
   }
 }
 
+// With the gate closed the opcodes are unknown operators of the same cost that verify nothing.
+TEST(OpsSecp, GateClosedChargesTheSameCost) {
+  for (const char* op : {"op_secp256k1_verify", "op_secp256r1_verify"}) {
+    Allocator a;
+    ops_test::OpInfo closed = op_info(op);
+    closed.flags = 0;
+    Outcome o = ops_test::run_as_program(a, closed, {atom(a, "00"), atom(a, "01"), atom(a, "02")}, UINT64_MAX);
+    ASSERT_TRUE(o.ok) << o.error;
+    EXPECT_EQ(o.result, "");
+    EXPECT_EQ(o.cost, std::string(op) == "op_secp256k1_verify" ? 1300000u : 1850000u);
+  }
+}
+
 }  // namespace
 }  // namespace veriz

@@ -1,0 +1,403 @@
+// The generated member set of a record class, from its one ZARN_RECORD declaration.
+//
+// Declaring the Python class of a record takes one line (plus its own members, if any):
+//
+//   template <> struct zarn::py::ClassDef<Coin> : zarn::py::StreamableClass<Coin> {
+//     static void class_block(TypeBuilder& b);  // optional: the class's own members
+//   };
+//
+// and gives, in the documented block order (iteration order):
+//   field block      one read-only getter per field, named as the field, in field order
+//   object protocol  tp_str (the text form), tp_richcompare (== and != only), tp_hash
+//   constructor      tp_new (and the same parser as tp_vectorcall): every field, required
+//   replace          replace($self, **kwargs)                          METH_VARARGS|METH_KEYWORDS
+//   JSON             from_json_dict(o) (static), to_json_dict($self)
+//   bytes            from_bytes(blob), parse_prefix(blob) (static), get_hash, to_bytes,
+//                    __bytes__, __deepcopy__($self, memo), __copy__
+//   class block      whatever ClassDef<T>::class_block adds
+// The class doc is "<Name>(<field>, ...)\n--\n\n", built at compile time.
+//
+// It also gives PyField<T> for the record, so the class can be a field of another class: Python
+// values are instances of the class (copied), JSON values are dicts keyed by field name (interned
+// keys, read with o[name], so any mapping works; extra keys are ignored).
+#pragma once
+
+#include <array>
+#include <cstring>
+#include <string_view>
+
+#include "zarn/binding/args.h"
+#include "zarn/binding/boundary.h"
+#include "zarn/binding/buffer.h"
+#include "zarn/binding/class.h"
+#include "zarn/binding/convert.h"
+#include "zarn/platform/panic.h"
+#include "zarn/traits/streamable.h"
+
+namespace zarn::py {
+
+// "<Name>(<a>, <b>)\n--\n\n" for a record, as a NUL-terminated constant.
+template <Record T>
+consteval size_t class_doc_length() {
+  size_t n = T::zarn_name.size() + std::string_view("()\n--\n\n").size();
+  const auto names = field_names<T>();
+  for (size_t i = 0; i < names.size(); ++i) n += names[i].size() + (i > 0 ? 2 : 0);
+  return n;
+}
+template <Record T>
+consteval std::array<char, class_doc_length<T>() + 1> make_class_doc() {
+  std::array<char, class_doc_length<T>() + 1> out{};
+  size_t k = 0;
+  const auto put = [&](std::string_view s) {
+    for (char c : s) out[k++] = c;
+  };
+  put(T::zarn_name);
+  put("(");
+  const auto names = field_names<T>();
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) put(", ");
+    put(names[i]);
+  }
+  put(")\n--\n\n");
+  return out;
+}
+template <Record T>
+inline constexpr auto class_doc = make_class_doc<T>();
+
+template <Record T>
+consteval bool has_interior_nul() {
+  for (size_t i = 0; i + 1 < class_doc<T>.size(); ++i)
+    if (class_doc<T>[i] == '\0') return true;
+  return false;
+}
+
+// The field names as NUL-terminated texts (they come from string literals).
+template <Record T>
+inline constexpr auto field_cnames = [] {
+  std::array<const char*, field_count<T>> out{};
+  const auto names = field_names<T>();
+  for (size_t i = 0; i < names.size(); ++i) out[i] = names[i].data();
+  return out;
+}();
+
+// The interned dict keys of a record's JSON form, made once; nullptr (error set) if they cannot be.
+template <Record T>
+PyObject* const* json_keys() {
+  static PyObject* keys[field_count<T>] = {};
+  static bool ready = false;
+  if (!ready) {
+    for (size_t i = 0; i < field_count<T>; ++i) {
+      if (!keys[i]) keys[i] = PyUnicode_InternFromString(field_cnames<T>[i]);
+      if (!keys[i]) return nullptr;
+    }
+    ready = true;
+  }
+  return keys;
+}
+
+template <Record T>
+  requires requires { ClassDef<T>::name; }
+struct PyField<T> {
+  static PyObject* to_python(const T& v) { return PyClass<T>::wrap(T(v)); }
+  static PyResult<T> from_python(PyObject* o) {
+    if (!PyClass<T>::check(o)) return raise_type_mismatch(o, ClassDef<T>::name);
+    return PyClass<T>::value(o);
+  }
+  static PyObject* to_json(const T& v) {
+    PyObject* const* keys = json_keys<T>();
+    if (!keys) return nullptr;
+    Ref dict = Ref::steal(PyDict_New());
+    if (!dict) return nullptr;
+    size_t i = 0;
+    const bool ok = all_fields<T>([&](const auto& f) {
+      using F = typename std::decay_t<decltype(f)>::type;
+      Ref x = Ref::steal(PyField<F>::to_json(f.get(v)));
+      return x && PyDict_SetItem(dict.get(), keys[i++], x.get()) == 0;
+    });
+    return ok ? dict.release() : nullptr;
+  }
+  static PyResult<T> from_json(PyObject* o) {
+    PyObject* const* keys = json_keys<T>();
+    if (!keys) return failed();
+    T v{};
+    size_t i = 0;
+    const bool ok = all_fields<T>([&](const auto& f) {
+      using F = typename std::decay_t<decltype(f)>::type;
+      Ref item = Ref::steal(PyObject_GetItem(o, keys[i++]));
+      if (!item) return false;
+      auto r = PyField<F>::from_json(item.get());
+      if (!r.ok()) return false;
+      f.get(v) = std::move(r).value();
+      return true;
+    });
+    if (!ok) return failed();
+    return v;
+  }
+};
+
+// Method docs of the standard blocks.
+namespace docs {
+inline constexpr const char* from_bytes = "from_bytes(blob)\n--\n\n";
+inline constexpr const char* parse_prefix = "parse_prefix(blob)\n--\n\n";
+inline constexpr const char* get_hash = "get_hash($self)\n--\n\n";
+inline constexpr const char* to_bytes = "to_bytes($self)\n--\n\n";
+inline constexpr const char* bytes = "__bytes__($self)\n--\n\n";
+inline constexpr const char* deepcopy = "__deepcopy__($self, memo)\n--\n\n";
+inline constexpr const char* copy = "__copy__($self)\n--\n\n";
+inline constexpr const char* from_json_dict = "from_json_dict(o)\n--\n\n";
+inline constexpr const char* to_json_dict = "to_json_dict($self)\n--\n\n";
+inline constexpr const char* replace = "replace($self, **kwargs)\n--\n\n";
+}  // namespace docs
+
+inline constexpr const char* kBlobParam[] = {"blob"};
+inline constexpr const char* kMemoParam[] = {"memo"};
+inline constexpr const char* kJsonParam[] = {"o"};
+
+// A class with the streamable member set. For a record (ZARN_RECORD) that is the whole set; for a
+// leaf type with its own Streamable<T> and PyField<T> (a serialized program) it is the bytes, JSON
+// and object-protocol blocks only: no getters, no constructor, no replace and no doc. T names
+// itself with `static constexpr std::string_view zarn_name`.
+template <typename T>
+struct StreamableClass {
+  static constexpr const char* name = T::zarn_name.data();
+  static constexpr size_t N = [] {
+    if constexpr (Record<T>) return field_count<T>;
+    else return size_t(0);
+  }();
+
+  static const char* doc() {
+    if constexpr (Record<T>) {
+      static_assert(!has_interior_nul<T>(), "class doc cannot contain nul bytes");
+      return class_doc<T>.data();
+    } else {
+      return "";
+    }
+  }
+
+  static void blocks(TypeBuilder& b) {
+    if constexpr (Record<T>) add_getters(b, std::make_index_sequence<N>{});
+    // object protocol
+    b.slot(Py_tp_str, as_slot(&self_only<&str_body>));
+    b.slot(Py_tp_richcompare, as_slot(&richcompare<&richcompare_body>));
+    b.slot(Py_tp_hash, as_slot(&hash<&hash_body>));
+    if constexpr (Record<T>) {
+      // constructor
+      b.slot(Py_tp_new, as_slot(&new_slot<&new_body>));
+      // replace
+      b.method("replace", as_cfunction(&tuple_dict<&replace_body>), METH_VARARGS | METH_KEYWORDS, docs::replace);
+    }
+    // JSON
+    b.method("from_json_dict", as_cfunction(&fastcall<&from_json_dict_body>), METH_FASTCALL | METH_KEYWORDS | METH_STATIC,
+             docs::from_json_dict);
+    b.method("to_json_dict", as_cfunction(&noargs<&to_json_dict_body>), METH_NOARGS, docs::to_json_dict);
+    // bytes
+    b.method("from_bytes", as_cfunction(&fastcall<&from_bytes_body>), METH_FASTCALL | METH_KEYWORDS | METH_STATIC,
+             docs::from_bytes);
+    b.method("parse_prefix", as_cfunction(&fastcall<&parse_prefix_body>), METH_FASTCALL | METH_KEYWORDS | METH_STATIC,
+             docs::parse_prefix);
+    b.method("get_hash", as_cfunction(&noargs<&get_hash_body>), METH_NOARGS, docs::get_hash);
+    b.method("to_bytes", as_cfunction(&noargs<&to_bytes_body>), METH_NOARGS, docs::to_bytes);
+    b.method("__bytes__", as_cfunction(&noargs<&to_bytes_body>), METH_NOARGS, docs::bytes);
+    b.method("__deepcopy__", as_cfunction(&fastcall<&deepcopy_body>), METH_FASTCALL | METH_KEYWORDS, docs::deepcopy);
+    b.method("__copy__", as_cfunction(&noargs<&copy_body>), METH_NOARGS, docs::copy);
+    if constexpr (requires { ClassDef<T>::class_block(b); }) ClassDef<T>::class_block(b);
+  }
+
+  // Calls of the type take the vectorcall path (no argument tuple); Cls.__new__ keeps tp_new.
+  static void after_create(PyTypeObject* type) {
+    if constexpr (Record<T>) type->tp_vectorcall = &vectorcall<&vectorcall_body>;
+  }
+
+  using Class = PyClass<T>;
+
+ private:
+  static const ArgSpec& new_spec() {
+    static const ArgSpec spec{name, "__new__", field_cnames<T>, N};
+    return spec;
+  }
+  static ArgSpec one_param(const char* member, const char* const (&param)[1]) { return {name, member, param, 1}; }
+
+  template <size_t... I>
+  static void add_getters(TypeBuilder& b, std::index_sequence<I...>) {
+    (b.getter(field_cnames<T>[I], &getter<&get_field<I>>), ...);
+  }
+  template <size_t I>
+  static PyObject* get_field(PyObject* self) {
+    auto v = Class::self(self);
+    if (!v.ok()) return nullptr;
+    const auto& f = std::get<I>(record_fields<T>);
+    using F = typename std::decay_t<decltype(f)>::type;
+    return PyField<F>::to_python(f.get(**v));
+  }
+
+  // Converts the matched arguments in field order; a TypeError gets the field's name.
+  static PyObject* construct(PyTypeObject* type, PyObject* const* args) {
+    T v{};
+    size_t i = 0;
+    const bool ok = all_fields<T>([&](const auto& f) {
+      using F = typename std::decay_t<decltype(f)>::type;
+      auto r = PyField<F>::from_python(args[i]);
+      if (!r.ok()) {
+        add_argument_name(field_cnames<T>[i]);
+        return false;
+      }
+      f.get(v) = std::move(r).value();
+      ++i;
+      return true;
+    });
+    if (!ok) return nullptr;
+    return Class::alloc(type, std::move(v));
+  }
+  static PyObject* new_body(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
+    PyObject* matched[N];
+    if (!parse_tuple_dict(new_spec(), args, kwargs, matched)) return nullptr;
+    return construct(type, matched);
+  }
+  static PyObject* vectorcall_body(PyObject* type, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    PyObject* matched[N];
+    if (!parse_fastcall(new_spec(), args, nargs, kwnames, matched)) return nullptr;
+    return construct(reinterpret_cast<PyTypeObject*>(type), matched);
+  }
+
+  static PyObject* replace_body(PyObject* self, PyObject* args, PyObject* kwargs) {
+    auto cur = Class::self(self);
+    if (!cur.ok()) return nullptr;
+    if (PyTuple_GET_SIZE(args) > 0) {
+      static const ArgSpec spec{name, "replace", {}, 0};
+      raise_positional_count(spec, PyTuple_GET_SIZE(args));
+      return nullptr;
+    }
+    T v = **cur;
+    if (kwargs && kwargs != Py_None) {
+      Py_ssize_t pos = 0;
+      PyObject *key, *value;
+      while (PyDict_Next(kwargs, &pos, &key, &value)) {
+        Py_ssize_t len = 0;
+        const char* k = PyUnicode_AsUTF8AndSize(key, &len);
+        if (!k) return nullptr;
+        const std::string_view wanted(k, size_t(len));
+        bool found = false, converted = true;
+        all_fields<T>([&](const auto& f) {
+          if (f.name != wanted) return true;
+          using F = typename std::decay_t<decltype(f)>::type;
+          found = true;
+          auto r = PyField<F>::from_python(value);
+          if (!r.ok()) converted = false;
+          else f.get(v) = std::move(r).value();
+          return false;
+        });
+        if (!found) {
+          Ref text = Ref::steal(PyUnicode_FromFormat("unknown field %U", key));
+          if (text) PyErr_SetObject(PyExc_KeyError, text.get());
+          return nullptr;
+        }
+        if (!converted) return nullptr;
+      }
+    }
+    return Class::wrap(std::move(v));
+  }
+
+  // A wire-form error as ValueError with its display text.
+  static PyObject* value_error(const StreamableError& e) {
+    (void)raise_value_error(e.message());
+    return nullptr;
+  }
+
+  template <bool Prefix>
+  static PyObject* parse_buffer(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    static const ArgSpec spec = one_param(Prefix ? "parse_prefix" : "from_bytes", kBlobParam);
+    PyObject* blob;
+    if (!parse_fastcall(spec, args, nargs, kwnames, &blob)) return nullptr;
+    ByteView view;
+    if (!view.acquire(blob, "blob").ok()) return nullptr;
+    if (!view.contiguous()) {
+      panic(Prefix ? "parse_prefix() must be called with a contiguous buffer"
+                   : "from_bytes() must be called with a contiguous buffer");
+    }
+    if constexpr (Prefix) {
+      auto r = zarn::parse_prefix<T>(view.bytes());
+      if (!r.ok()) return value_error(r.error());
+      Ref obj = Ref::steal(Class::wrap(std::move(r->first)));
+      PyObject* tuple = PyTuple_New(2);
+      PyObject* used = PyLong_FromUnsignedLong(r->second);
+      if (!tuple || !used) panic("failed to build the parse_prefix result");
+      PyTuple_SET_ITEM(tuple, 0, obj.release());
+      PyTuple_SET_ITEM(tuple, 1, used);
+      return tuple;
+    } else {
+      auto r = zarn::from_bytes<T>(view.bytes());
+      if (!r.ok()) return value_error(r.error());
+      return Class::wrap(std::move(r).value());
+    }
+  }
+  static PyObject* from_bytes_body(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    return parse_buffer<false>(args, nargs, kwnames);
+  }
+  static PyObject* parse_prefix_body(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    return parse_buffer<true>(args, nargs, kwnames);
+  }
+
+  static PyObject* get_hash_body(PyObject* self) {
+    auto v = Class::self(self);
+    if (!v.ok()) return nullptr;
+    const Digest32 d = zarn::get_hash(**v);
+    return PyBytes_FromStringAndSize(reinterpret_cast<const char*>(d.data()), Py_ssize_t(d.size()));
+  }
+  static PyObject* to_bytes_body(PyObject* self) {
+    auto v = Class::self(self);
+    if (!v.ok()) return nullptr;
+    // One buffer per thread, reused: writing allocates only the result object.
+    thread_local Buffer buf;
+    buf.clear();
+    if (buf.capacity() < 256) buf.reserve(256);
+    auto r = Streamable<T>::stream(**v, buf);
+    PyObject* out = r.ok() ? PyBytes_FromStringAndSize(reinterpret_cast<const char*>(buf.data()), Py_ssize_t(buf.size()))
+                           : value_error(r.error());
+    if (buf.capacity() > (size_t(1) << 20)) Buffer().swap(buf);
+    return out;
+  }
+  static PyObject* copy_body(PyObject* self) {
+    auto v = Class::self(self);
+    if (!v.ok()) return nullptr;
+    return Class::wrap(T(**v));
+  }
+  static PyObject* deepcopy_body(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    auto v = Class::self(self);
+    if (!v.ok()) return nullptr;
+    static const ArgSpec spec = one_param("__deepcopy__", kMemoParam);
+    PyObject* memo;
+    if (!parse_fastcall(spec, args, nargs, kwnames, &memo)) return nullptr;
+    return Class::wrap(T(**v));
+  }
+  static PyObject* from_json_dict_body(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    static const ArgSpec spec = one_param("from_json_dict", kJsonParam);
+    PyObject* o;
+    if (!parse_fastcall(spec, args, nargs, kwnames, &o)) return nullptr;
+    auto r = PyField<T>::from_json(o);
+    if (!r.ok()) return nullptr;
+    return Class::wrap(std::move(r).value());
+  }
+  static PyObject* to_json_dict_body(PyObject* self) {
+    auto v = Class::self(self);
+    if (!v.ok()) return nullptr;
+    return PyField<T>::to_json(**v);
+  }
+  static PyObject* str_body(PyObject* self) {
+    auto v = Class::self(self);
+    if (!v.ok()) return nullptr;
+    const std::string text = zarn::to_text(**v);
+    return PyUnicode_FromStringAndSize(text.data(), Py_ssize_t(text.size()));
+  }
+  static PyObject* richcompare_body(PyObject* self, PyObject* other, int op) {
+    if (!Class::check(self) || !Class::check(other) || (op != Py_EQ && op != Py_NE)) Py_RETURN_NOTIMPLEMENTED;
+    const bool equal = Streamable<T>::eq(Class::value(self), Class::value(other));
+    return PyBool_FromLong((op == Py_EQ) == equal);
+  }
+  static Py_hash_t hash_body(PyObject* self) {
+    auto v = Class::self(self);
+    if (!v.ok()) return -1;
+    return Py_hash_t(python_hash(**v));  // never -1
+  }
+};
+
+}  // namespace zarn::py

@@ -1,0 +1,157 @@
+// _binding_check: a test-only extension module with records that use every field kind, so the
+// Python tests can drive each conversion through a generated class. Never installed.
+#include "lazy_node.h"
+#include "veriz/serde.h"
+#include "zarn/binding/module.h"
+#include "zarn/binding/streamable_class.h"
+
+namespace zarn::check {
+
+struct Inner {
+  uint32_t a = 0;
+  Bytes b;
+  ZARN_RECORD(Inner, a, b)
+};
+
+struct Everything {
+  bool flag = false;
+  uint8_t small = 0;
+  uint16_t port = 0;
+  uint32_t height = 0;
+  uint64_t cost = 0;
+  u128 weight = 0;
+  std::string name;
+  Bytes memo;
+  Bytes32 hash;
+  Bytes48 key;
+  Bytes100 form;
+  std::optional<uint32_t> maybe_height;
+  std::optional<Inner> maybe_inner;
+  std::vector<Inner> inners;
+  std::vector<std::tuple<Bytes32, uint64_t, std::optional<Bytes>>> create_coin;
+  std::vector<std::tuple<uint16_t, std::string>> capabilities;
+  std::vector<std::vector<uint32_t>> heights;
+  ZARN_RECORD(Everything, flag, small, port, height, cost, weight, name, memo, hash, key, form, maybe_height,
+              maybe_inner, inners, create_coin, capabilities, heights)
+};
+
+// A record whose text form uses another name.
+struct Renamed {
+  uint8_t x = 0;
+  static constexpr std::string_view zarn_text_name = "PyRenamed";
+  ZARN_RECORD(Renamed, x)
+};
+
+}  // namespace zarn::check
+
+template <>
+struct zarn::py::ClassDef<zarn::check::Inner> : zarn::py::StreamableClass<zarn::check::Inner> {};
+template <>
+struct zarn::py::ClassDef<zarn::check::Everything> : zarn::py::StreamableClass<zarn::check::Everything> {};
+// Renamed also carries class attributes: SIZE, and SELF, whose value function asks for the class's
+// own type while its attributes are being stored.
+template <>
+struct zarn::py::ClassDef<zarn::check::Renamed> : zarn::py::StreamableClass<zarn::check::Renamed> {
+  static PyObject* size_value() { return PyLong_FromLong(48); }
+  static PyObject* self_value() {
+    return Py_NewRef(reinterpret_cast<PyObject*>(PyClass<check::Renamed>::type_object()));
+  }
+  static std::span<const ClassAttr> attributes() {
+    static const ClassAttr attrs[] = {{"SIZE", &size_value}, {"SELF", &self_value}};
+    return attrs;
+  }
+};
+
+namespace zarn::py {
+namespace {
+
+// panic(text): raises the panic exception from native code, as a failed internal check would.
+PyObject* panic_body(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  static const char* const params[] = {"text"};
+  static const ArgSpec spec{nullptr, "panic", params, 1};
+  PyObject* text;
+  if (!parse_fastcall(spec, args, nargs, kwnames, &text)) return nullptr;
+  auto s = str_utf8(text);
+  if (!s.ok()) return nullptr;
+  zarn::panic(std::string(*s));
+}
+
+// self_check(obj): runs Inner's receiver check on obj (CPython's descriptors refuse a foreign
+// receiver before a member runs, so this is the only way to reach it).
+PyObject* self_check_body(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  static const char* const params[] = {"obj"};
+  static const ArgSpec spec{nullptr, "self_check", params, 1};
+  PyObject* obj;
+  if (!parse_fastcall(spec, args, nargs, kwnames, &obj)) return nullptr;
+  if (!PyClass<check::Inner>::self(obj).ok()) return nullptr;
+  Py_RETURN_NONE;
+}
+
+// add_inner_to(module): the module body's class addition, on any module object.
+PyObject* add_inner_to_body(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  static const char* const params[] = {"module"};
+  static const ArgSpec spec{nullptr, "add_inner_to", params, 1};
+  PyObject* module;
+  if (!parse_fastcall(spec, args, nargs, kwnames, &module)) return nullptr;
+  if (!add_class<check::Inner>(module).ok()) return nullptr;
+  Py_RETURN_NONE;
+}
+
+// lazy_node(blob): the LazyNode of a serialized value read into a fresh arena, as
+// run_zarn_program hands out its result.
+PyObject* lazy_node_body(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  static const char* const params[] = {"blob"};
+  static const ArgSpec spec{nullptr, "lazy_node", params, 1};
+  PyObject* blob;
+  if (!parse_fastcall(spec, args, nargs, kwnames, &blob)) return nullptr;
+  ByteView view;
+  if (!view.acquire(blob, "blob").ok()) return nullptr;
+  veriz::Allocator arena;
+  auto node = veriz::node_from_bytes(arena, view.bytes());
+  if (!node.ok()) {
+    (void)raise_value_error(node.error().display());
+    return nullptr;
+  }
+  return lazy_node_to_python(SharedArena::adopt(std::move(arena)), *node);
+}
+
+// lazy_node_type(): the LazyNode type, which no module lists.
+PyObject* lazy_node_type_body(PyObject* /*module*/) {
+  return Py_NewRef(reinterpret_cast<PyObject*>(PyClass<LazyNode>::type_object()));
+}
+
+PyMethodDef functions[] = {
+    {"lazy_node", as_cfunction(&fastcall<&lazy_node_body>), METH_FASTCALL | METH_KEYWORDS, "lazy_node(blob)\n--\n\n"},
+    {"lazy_node_type", as_cfunction(&noargs<&lazy_node_type_body>), METH_NOARGS, "lazy_node_type()\n--\n\n"},
+    {"add_inner_to", as_cfunction(&fastcall<&add_inner_to_body>), METH_FASTCALL | METH_KEYWORDS,
+     "add_inner_to(module)\n--\n\n"},
+    {"panic", as_cfunction(&fastcall<&panic_body>), METH_FASTCALL | METH_KEYWORDS, "panic(text)\n--\n\n"},
+    {"self_check", as_cfunction(&fastcall<&self_check_body>), METH_FASTCALL | METH_KEYWORDS,
+     "self_check(obj)\n--\n\n"},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyModuleDef module_def = {PyModuleDef_HEAD_INIT, "_binding_check", "", 0, functions,
+                          nullptr, nullptr, nullptr, nullptr};
+
+PyObject* init_body() {
+  Ref m = Ref::steal(PyModule_Create(&module_def));
+  if (!m) return nullptr;
+  if (!add_class<check::Inner>(m.get()).ok() || !add_class<check::Everything>(m.get()).ok() ||
+      !add_class<check::Renamed>(m.get()).ok())
+    return nullptr;
+  if (PyModule_AddObjectRef(m.get(), "PanicException", panic_exception_type()) != 0) return nullptr;
+  return m.release();
+}
+
+}  // namespace
+}  // namespace zarn::py
+
+PyMODINIT_FUNC PyInit__binding_check() {
+  try {
+    return zarn::py::init_body();
+  } catch (...) {
+    zarn::py::raise_from_current_exception();
+    return nullptr;
+  }
+}
