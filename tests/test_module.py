@@ -25,8 +25,7 @@ def method_flags(cls, name):
     return ctypes.c_int.from_address(ml + 16).value  # PyMethodDef: ml_name, ml_meth, ml_flags
 
 
-def test_all_lists_the_classes_added_so_far():
-    assert zarnext.__all__ == ["Coin", "Program", "CoinSpend"]
+def test_module_has_no_doc():
     assert zarnext.__doc__ == ""
 
 

@@ -1,5 +1,9 @@
 #include "zarn/binding/convert.h"
 
+#include <cstring>
+#include <span>
+#include <string>
+
 #include "zarn/platform/hex.h"
 
 namespace zarn::py {
@@ -76,6 +80,31 @@ PyResult<std::vector<uint8_t>> json_hex_bytes(PyObject* o, std::optional<size_t>
   auto r = decode_json_hex(text, expected);
   if (!r.ok()) return raise_value_error(r.error());
   return std::move(r).value();
+}
+
+}  // namespace zarn::py
+
+namespace zarn::py {
+
+PyResult<void> byte_array_from_sequence(PyObject* o, std::span<uint8_t> out) {
+  if (!PySequence_Check(o)) return raise_type_mismatch(o, "Sequence");
+  const Py_ssize_t n = PySequence_Size(o);
+  if (n < 0) return failed();
+  if (size_t(n) != out.size()) {
+    return raise_value_error("expected a sequence of length " + std::to_string(out.size()) + " (got " +
+                             std::to_string(n) + ")");
+  }
+  if (PyBytes_CheckExact(o)) {
+    std::memcpy(out.data(), PyBytes_AS_STRING(o), out.size());
+    return Ok{};
+  }
+  for (size_t i = 0; i < out.size(); ++i) {
+    Ref item = Ref::steal(PySequence_GetItem(o, Py_ssize_t(i)));
+    if (!item) return failed();
+    ZARN_TRY(b, PyField<uint8_t>::from_python(item.get()));
+    out[i] = b;
+  }
+  return Ok{};
 }
 
 }  // namespace zarn::py

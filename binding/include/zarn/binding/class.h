@@ -21,6 +21,13 @@
 // 16 + sizeof(T) [+ 8]), the
 // self check, wrapping a value into a new instance, and the release slot.
 //
+// Borrows (classes with a borrow counter): self() takes a shared borrow of the receiver for the
+// call (RuntimeError "Already mutably borrowed" while it is held exclusively), self_mut() the
+// exclusive borrow of an in-place operator (RuntimeError "Already borrowed" while any borrow is
+// held), borrow_argument() a shared borrow of an argument; each is released when its guard goes.
+// Number slots (Py_nb_add, Py_nb_inplace_add, ...) are ordinary block slots over the binary
+// trampoline.
+//
 // Types are created with PyType_FromSpec: name "builtins.<name>", base object, Py_TPFLAGS_DEFAULT
 // (plus BASETYPE when subclassable), no instance dict, no weak references, no GC. A class whose
 // blocks supply no tp_new refuses construction with TypeError "No constructor defined". Types,
@@ -199,6 +206,39 @@ struct PyClass {
     }
     return Receiver(o);
   }
+  // The receiver of an in-place operator, valid for the call: an exclusive borrow of the object
+  // (RuntimeError "Already borrowed" while any borrow is held), released when it goes.
+  class MutReceiver {
+   public:
+    explicit MutReceiver(PyObject* o) noexcept : o_(o) {}
+    MutReceiver(MutReceiver&& other) noexcept : o_(std::exchange(other.o_, nullptr)) {}
+    MutReceiver& operator=(MutReceiver&&) = delete;
+    ~MutReceiver() {
+      if (o_) reinterpret_cast<Object*>(o_)->borrow = 0;
+    }
+    T& operator*() const noexcept { return value(o_); }
+    T* operator->() const noexcept { return &value(o_); }
+    PyObject* object() const noexcept { return o_; }
+
+   private:
+    PyObject* o_;
+  };
+  static PyResult<MutReceiver> self_mut(PyObject* o)
+    requires kBorrow
+  {
+    if (!check(o)) return raise_type_mismatch(o, Def::name);
+    int64_t& counter = reinterpret_cast<Object*>(o)->borrow;
+    if (counter != 0) return raise(PyExc_RuntimeError, "Already borrowed");
+    counter = -1;
+    return MutReceiver(o);
+  }
+
+  // A shared borrow of an argument of this class, held until the returned Receiver goes: the type
+  // test (TypeError "'<type>' object cannot be converted to '<name>'", unnamed) and, for a class
+  // with a borrow counter, RuntimeError "Already mutably borrowed". The operators and comparisons
+  // discard the error and answer NotImplemented; methods name it after the parameter.
+  static PyResult<Receiver> borrow_argument(PyObject* o) { return self(o); }
+
   // The copy-out test of a borrowed argument: refused only while exclusively borrowed.
   static PyResult<void> check_not_mutably_borrowed(PyObject* o) {
     if constexpr (kBorrow)

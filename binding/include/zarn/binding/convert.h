@@ -218,6 +218,13 @@ PyResult<std::vector<T>> sequence_walk(PyObject* o, Convert&& convert) {
   return out;
 }
 
+// A byte array of fixed length from a sequence (the `bytes` of from_bytes_unchecked): the
+// interpreter's sequence test (a str passes it; otherwise TypeError naming 'Sequence'), the length
+// (a failing length is its own error), exactly out.size() items (ValueError "expected a sequence
+// of length N (got M)"), then items 0..N-1 by index, each through the u8 rule. Errors are unnamed;
+// `out` may be partly written after a failure.
+PyResult<void> byte_array_from_sequence(PyObject* o, std::span<uint8_t> out);
+
 template <typename T>
 struct PyField<std::vector<T>> {
   using V = std::vector<T>;

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "veriz/allocator.h"
-#include "zarn/consensus/hash_index.h"
 #include "zarn/platform/sha256.h"
 
 namespace zarn::consensus {
@@ -23,10 +22,21 @@ class TreeHashMemo {
   zarn::Digest32 hash(const veriz::Allocator& a, veriz::NodePtr node);
 
  private:
-  std::optional<uint32_t> find(uint64_t h, veriz::NodePtr node) const;
+  // Slots are indexed by the node's pair or atom index (handles are dense), holding 1 + the
+  // position of its hash in hashes_, or 0 when not yet hashed: no hashing of keys on lookup.
+  static const zarn::Digest32* lookup(const std::vector<uint32_t>& slots, size_t index,
+                                      const std::vector<zarn::Digest32>& hashes) {
+    if (index >= slots.size() || slots[index] == 0) return nullptr;
+    return &hashes[slots[index] - 1];
+  }
+  void remember(std::vector<uint32_t>& slots, size_t index, const zarn::Digest32& h) {
+    if (index >= slots.size()) slots.resize(index + 1, 0);
+    hashes_.push_back(h);
+    slots[index] = static_cast<uint32_t>(hashes_.size());
+  }
 
-  HashIndex index_;
-  std::vector<veriz::NodePtr> keys_;
+  std::vector<uint32_t> pair_slots_;
+  std::vector<uint32_t> atom_slots_;
   std::vector<zarn::Digest32> hashes_;
   // Scratch stacks, kept between calls.
   std::vector<std::pair<veriz::NodePtr, bool>> ops_;
