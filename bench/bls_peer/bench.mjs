@@ -3,7 +3,10 @@
 // the pinned package outside the source tree and pins the process to one core.
 //
 // Only the synchronous API is used (no async functions, no worker pool), on the same kind of inputs
-// as bench_bls.py: 32-byte messages, keys from 32-byte seeds, 1 / 100 / 1,000 keys.
+// as bench_bls.py: 32-byte messages, keys from 32-byte seeds, 1 / 100 / 1,000 keys. The synchronous
+// verify calls still spread their work over native threads when the process may use several cores
+// (cpu/wall well above 1), so the figures are taken on one core: bench.mjs refuses to run when more
+// than one is available, unless --unpinned is passed (then the figures are not single-threaded).
 //
 // The package's signing tag is fixed to the proof-of-possession tag
 // BLS_SIG_BLS12381G2_XMD:SHA-256_SSWU_RO_POP_ and no call takes a tag. The augmented scheme that
@@ -12,7 +15,7 @@
 // 32-byte message, so hash-to-curve sees the same 80 bytes as in zarnext (under the other tag, which
 // has the same length, so the work is the same).
 //
-//   node bench.mjs [--json] [--min-time SECONDS] [--repeat N] [--vectors FILE]
+//   node bench.mjs [--json] [--min-time SECONDS] [--repeat N] [--vectors FILE] [--unpinned]
 //   (BLS_PEER_PREFIX names the folder where npm ci installed the package)
 
 import { createRequire } from "node:module";
@@ -29,6 +32,7 @@ const asJson = args.includes("--json");
 const minTime = Number(opt("--min-time", "0.2")); // seconds per timing, as timeit's autorange
 const repeat = Number(opt("--repeat", "5"));
 const vectorsPath = opt("--vectors", null);
+const unpinned = args.includes("--unpinned");
 
 const prefix = process.env.BLS_PEER_PREFIX;
 const require = createRequire(
@@ -161,6 +165,11 @@ const header = {
   tag: `fixed to ${POP_TAG} (proof of possession); no call takes a tag, so the ${AUG_TAG} ` +
     "scheme is emulated by signing pk || msg under the fixed tag",
 };
+if (header.available_parallelism > 1 && !unpinned) {
+  console.error(`bench.mjs: ${header.available_parallelism} cores available; pin to one (run.sh, or taskset -c N)` +
+    " or pass --unpinned");
+  process.exit(2);
+}
 const check = vectorsPath ? crossCheck(vectorsPath) : null;
 const results = cases.map(([name, note, fn]) => ({ name, note, ...measure(fn) }));
 
@@ -168,7 +177,7 @@ if (asJson) {
   console.log(JSON.stringify({ ...header, cross_check: check, results }, null, 2));
 } else {
   for (const [key, value] of Object.entries(header)) console.log(`# ${key}: ${value}`);
-  if (header.available_parallelism > 1) console.log("# warning: not pinned to one core (use run.sh / taskset)");
+  if (header.available_parallelism > 1) console.log("# warning: --unpinned: verify calls may use several threads");
   if (check) {
     console.log("# cross-check against zarnext (same secret key bytes):");
     for (const [key, value] of Object.entries(check)) console.log(`#   ${key}: ${value}`);

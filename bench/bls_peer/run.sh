@@ -18,7 +18,8 @@ python="${BLS_PEER_PYTHON:-python3}"
 
 mkdir -p "$prefix"
 cp "$here/package.json" "$here/package-lock.json" "$prefix/"
-if ! cmp -s "$here/package-lock.json" "$prefix/.installed-lock" 2>/dev/null; then
+if ! cmp -s "$here/package-lock.json" "$prefix/.installed-lock" 2>/dev/null \
+    || [ ! -d "$prefix/node_modules/@chainsafe/blst" ]; then
   (cd "$prefix" && npm ci --no-audit --no-fund --ignore-scripts)
   cp "$here/package-lock.json" "$prefix/.installed-lock"
 fi
