@@ -96,6 +96,16 @@ BENCHMARK(BM_int<veriz::op_lsh>)->INT_ARGS;
 BENCHMARK(BM_int<veriz::op_logand>)->INT_ARGS;
 BENCHMARK(BM_int<veriz::op_logxor>)->INT_ARGS;
 
+// The per-call floor both paths above share: the call through the operator table, the returned
+// result and the arena rollback, with an operator that reads and allocates nothing.
+[[gnu::noinline]] veriz::EvalResult op_nothing(Allocator&, NodePtr, uint64_t) {
+  return veriz::CostedNode{1, veriz::kNil};
+}
+void BM_int_harness_floor(benchmark::State& state) {
+  run_op(state, op_nothing, {operand(8, 3, false), operand(8, 5, false)});
+}
+BENCHMARK(BM_int_harness_floor);
+
 // What an operator costs when every operand goes through GMP: read, add, write the atom.
 void BM_add_gmp_reference(benchmark::State& state) {
   size_t n = static_cast<size_t>(state.range(0));

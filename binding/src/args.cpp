@@ -91,6 +91,11 @@ void raise_positional_count(const ArgSpec& spec, Py_ssize_t given) { too_many_po
 bool parse_fastcall(const ArgSpec& spec, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
                     PyObject** out) {
   const size_t n = spec.params.size();
+  if (!kwnames && size_t(nargs) == n) [[likely]] {
+    // Every parameter given by position: nothing can be missing, duplicated or unknown.
+    for (size_t i = 0; i < n; ++i) out[i] = args[i];
+    return true;
+  }
   for (size_t i = 0; i < n; ++i) out[i] = nullptr;
   {
     if (size_t(nargs) > n) return too_many_positional(spec, nargs);

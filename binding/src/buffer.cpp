@@ -16,9 +16,9 @@ bool is_u8_format(const char* f) noexcept {
 
 }  // namespace
 
-PyResult<void> ByteView::acquire(PyObject* obj, const char* arg_name) {
+PyResult<void> ByteView::acquire_view(PyObject* obj, const char* arg_name) {
   if (PyObject_GetBuffer(obj, &view_, PyBUF_FULL_RO) != 0) {
-    add_argument_name(arg_name);
+    if (arg_name) add_argument_name(arg_name);
     return failed();
   }
   held_ = true;

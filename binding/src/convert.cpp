@@ -1,10 +1,15 @@
 #include "zarn/binding/convert.h"
 
+#include <array>
 #include <cstring>
 #include <span>
 #include <string>
 
 #include "zarn/platform/hex.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zarn::py {
 
@@ -65,12 +70,34 @@ PyObject* hex_json_text(std::span<const uint8_t> bytes) noexcept {
   PyObject* s = PyUnicode_New(Py_ssize_t(2 + 2 * bytes.size()), 127);
   if (!s) return nullptr;
   auto* out = static_cast<char*>(PyUnicode_DATA(s));
-  static constexpr char kDigits[] = "0123456789abcdef";
+  // Both digits of a byte at once: half the loads and stores of a digit-by-digit loop.
+  static constexpr auto kPairs = [] {
+    std::array<std::array<char, 2>, 256> t{};
+    constexpr char kDigits[] = "0123456789abcdef";
+    for (size_t b = 0; b < 256; ++b) t[b] = {kDigits[b >> 4], kDigits[b & 15]};
+    return t;
+  }();
   *out++ = '0';
   *out++ = 'x';
-  for (uint8_t b : bytes) {
-    *out++ = kDigits[b >> 4];
-    *out++ = kDigits[b & 15];
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: split into nibbles, interleave high before low, add '0' or 'a' - 10.
+  const __m128i low_mask = _mm_set1_epi8(0x0F), nine = _mm_set1_epi8(9);
+  const __m128i zero_char = _mm_set1_epi8('0'), letter_gap = _mm_set1_epi8('a' - '0' - 10);
+  const auto to_ascii = [&](__m128i n) {
+    return _mm_add_epi8(_mm_add_epi8(n, zero_char), _mm_and_si128(_mm_cmpgt_epi8(n, nine), letter_gap));
+  };
+  for (; i + 16 <= bytes.size(); i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
+    const __m128i hi = _mm_and_si128(_mm_srli_epi16(x, 4), low_mask), lo = _mm_and_si128(x, low_mask);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), to_ascii(_mm_unpacklo_epi8(hi, lo)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), to_ascii(_mm_unpackhi_epi8(hi, lo)));
+    out += 32;
+  }
+#endif
+  for (; i < bytes.size(); ++i) {
+    std::memcpy(out, kPairs[bytes[i]].data(), 2);
+    out += 2;
   }
   return s;
 }

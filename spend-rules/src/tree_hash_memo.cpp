@@ -9,47 +9,78 @@ namespace {
 // Atoms this short take at most one compression block: cheaper to hash again than to look up.
 constexpr uint32_t kMemoAtomsLongerThan = 55;
 
+// Puzzles are mostly made of nil and one-byte atoms (operators, small numbers, paths), so their
+// hashes are looked up in a table filled once rather than hashed at every occurrence.
+struct ShortAtomHashes {
+  zarn::Digest32 one_byte[256];
+  ShortAtomHashes() {
+    for (unsigned b = 0; b < 256; ++b) {
+      const uint8_t byte = static_cast<uint8_t>(b);
+      one_byte[b] = veriz::tree_hash_atom(std::span<const uint8_t>(&byte, 1));
+    }
+  }
+};
+
+const ShortAtomHashes& short_atom_hashes() {
+  static const ShortAtomHashes table;
+  return table;
+}
+
 size_t pair_index(veriz::NodePtr node) { return static_cast<size_t>(node); }
 size_t atom_index(veriz::NodePtr node) { return static_cast<size_t>(~node); }
+
+// A stack entry is one 64-bit word (the handle, shifted, and a combine bit), written and read
+// whole so that popping it does not wait on two narrower stores.
+uint64_t visit_op(veriz::NodePtr node) { return uint64_t(static_cast<uint32_t>(node)) << 1; }
+uint64_t combine_op(veriz::NodePtr node) { return visit_op(node) | 1; }
+veriz::NodePtr op_node(uint64_t op) { return static_cast<veriz::NodePtr>(static_cast<uint32_t>(op >> 1)); }
 
 }  // namespace
 
 zarn::Digest32 TreeHashMemo::hash(const veriz::Allocator& a, veriz::NodePtr root) {
-  // (node, false) hashes node; (node, true) combines the two hashes on top into node's.
+  const ShortAtomHashes& short_atoms = short_atom_hashes();
+  // Every pair of the arena has a slot, so remembering a pair never grows the table one by one.
+  if (pair_slots_.size() < a.pair_count()) pair_slots_.resize(a.pair_count(), 0);
   ops_.clear();
   values_.clear();
-  ops_.emplace_back(root, false);
+  ops_.push_back(visit_op(root));
   while (!ops_.empty()) {
-    const auto [node, combine] = ops_.back();
+    const uint64_t op = ops_.back();
     ops_.pop_back();
-    if (combine) {
+    veriz::NodePtr node = op_node(op);
+    if (op & 1) {
+      // Both children's hashes are on top: combine them into this pair's.
       const zarn::Digest32 rest = values_.back();
       values_.pop_back();
       values_.back() = veriz::tree_hash_pair(values_.back(), rest);
       remember(pair_slots_, pair_index(node), values_.back());
       continue;
     }
-    const veriz::NodeView v = a.node_view(node);
-    if (v.is_atom() && a.atom_len(node) <= kMemoAtomsLongerThan) {
-      values_.push_back(veriz::tree_hash_atom(a.atom(node)));
-      continue;
-    }
-    if (v.is_atom()) {
-      if (const zarn::Digest32* known = lookup(atom_slots_, atom_index(node), hashes_)) {
-        values_.push_back(*known);
-      } else {
-        values_.push_back(veriz::tree_hash_atom(a.atom(node)));
-        remember(atom_slots_, atom_index(node), values_.back());
+    // Down the first children, leaving each pair's rest and combine step for later.
+    for (;;) {
+      const veriz::NodeView v = a.node_view(node);
+      if (v.is_atom()) {
+        const std::span<const uint8_t> bytes = a.atom(node);
+        if (bytes.size() <= 1) {
+          values_.push_back(bytes.empty() ? veriz::kNilTreeHash : short_atoms.one_byte[bytes[0]]);
+        } else if (bytes.size() <= kMemoAtomsLongerThan) {
+          values_.push_back(veriz::tree_hash_atom(bytes));
+        } else if (const zarn::Digest32* known = lookup(atom_slots_, atom_index(node), hashes_)) {
+          values_.push_back(*known);
+        } else {
+          values_.push_back(veriz::tree_hash_atom(bytes));
+          remember(atom_slots_, atom_index(node), values_.back());
+        }
+        break;
       }
-      continue;
+      if (const zarn::Digest32* known = lookup(pair_slots_, pair_index(node), hashes_)) {
+        values_.push_back(*known);
+        break;
+      }
+      ops_.push_back(combine_op(node));
+      ops_.push_back(visit_op(v.rest));
+      node = v.first;
     }
-    if (const zarn::Digest32* known = lookup(pair_slots_, pair_index(node), hashes_)) {
-      values_.push_back(*known);
-      continue;
-    }
-    ops_.emplace_back(node, true);
-    ops_.emplace_back(v.rest, false);
-    ops_.emplace_back(v.first, false);
   }
   return values_.back();
 }

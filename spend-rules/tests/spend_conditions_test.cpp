@@ -320,5 +320,31 @@ TEST_F(SpendFixture, Eligibility) {
   }
 }
 
+// The output set compares small sets one by one and indexes larger ones: every output must be
+// found, and every repeat refused, on both sides of that change and across it.
+TEST(NewCoinSetTest, FindsAndRefusesRepeatsAtEverySize) {
+  const auto coin = [](uint8_t tag, uint64_t amount) {
+    NewCoin c;
+    c.puzzle_hash.fill(tag);
+    c.amount = amount;
+    return c;
+  };
+  for (uint8_t n = 1; n <= 40; ++n) {
+    NewCoinSet set;
+    for (uint8_t i = 0; i < n; ++i) {
+      ASSERT_TRUE(set.insert(coin(i % 5, i))) << int(n) << " " << int(i);
+      for (uint8_t j = 0; j <= i; ++j) {
+        ASSERT_FALSE(set.insert(coin(j % 5, j))) << int(n) << " " << int(i) << " " << int(j);
+        const NewCoin c = coin(j % 5, j);
+        ASSERT_TRUE(set.contains(c.puzzle_hash, j));
+      }
+      const NewCoin other = coin(i % 5, i + 1u);
+      ASSERT_FALSE(set.contains(other.puzzle_hash, i + 1u));
+    }
+    ASSERT_EQ(set.size(), n);
+    for (uint8_t i = 0; i < n; ++i) EXPECT_EQ(set.items()[i].amount, i);
+  }
+}
+
 }  // namespace
 }  // namespace zarn::consensus

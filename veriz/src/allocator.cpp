@@ -151,23 +151,16 @@ NodeResult Allocator::new_number(const Number& n) {
 }
 
 NodeResult Allocator::new_small_number(int64_t v) {
-  if (v == 0) return new_atom({});
-  uint8_t buf[9];
-  // Big-endian two's complement in 9 bytes, then drop redundant sign bytes.
-  uint64_t u = static_cast<uint64_t>(v);
-  buf[0] = v < 0 ? 0xFF : 0x00;
-  for (int i = 0; i < 8; ++i) buf[1 + i] = static_cast<uint8_t>(u >> (56 - 8 * i));
-  size_t skip = 0;
-  while (skip < 8) {
-    uint8_t b = buf[skip];
-    uint8_t next_top = buf[skip + 1] & 0x80;
-    if ((b == 0x00 && next_top == 0) || (b == 0xFF && next_top != 0)) {
-      ++skip;
-    } else {
-      break;
-    }
-  }
-  return new_atom({buf + skip, 9 - skip});
+  // The canonical form is the low bytes of v down to the last sign byte that carries a bit:
+  // the bit length of v, or of ~v when v < 0, plus a sign bit, in whole bytes; zero is empty.
+  uint64_t m = static_cast<uint64_t>(v ^ (v >> 63));
+  size_t len = v == 0 ? 0 : (64 - static_cast<size_t>(__builtin_clzll(m | 1))) / 8 + 1;
+  return new_atom_from_word(static_cast<uint64_t>(v), len);
+}
+
+NodeResult Allocator::atom_limit_error(size_t len) const {
+  if (heap_limit_ - u8_vec_.size() < len) return eval_err(kNil, "out of memory");
+  return eval_err(kNil, "too many atoms");
 }
 
 NodeResult Allocator::new_g1(const blst_p1& point) {

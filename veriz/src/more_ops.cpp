@@ -102,19 +102,85 @@ inline EvalResult costed(NodeResult n, uint64_t cost) {
   return CostedNode{cost, *n};
 }
 
+// A new atom of v's canonical form, its length in `len`; 64-bit values are stored as one word.
+[[gnu::always_inline]] inline NodeResult new_small(Allocator& a, i128 v, size_t& len) {
+  if (small_int::fits_i64(v)) {
+    int64_t w = static_cast<int64_t>(v);
+    len = small_int::canonical_size_i64(w);
+    return a.new_atom_from_word(static_cast<uint64_t>(w), len);
+  }
+  len = small_int::canonical_size(v);
+  if (len <= 16) {
+    u128 u = static_cast<u128>(v);
+    return a.new_atom_from_words(static_cast<uint64_t>(u >> 64), static_cast<uint64_t>(u), len);
+  }
+  return small_int::new_number(a, v);
+}
+
 // A result atom for an integer that may be small or big; charges 10 per result byte on top of cost.
-EvalResult malloc_small(Allocator& a, i128 v, uint64_t cost) {
-  ZARN_TRY(n, small_int::new_number(a, v));
-  return CostedNode{sat_add(cost, kMallocCostPerByte * small_int::canonical_size(v)), n};
+[[gnu::always_inline]] inline EvalResult malloc_small(Allocator& a, i128 v, uint64_t cost) {
+  size_t len;
+  ZARN_TRY(n, new_small(a, v, len));
+  return CostedNode{sat_add(cost, kMallocCostPerByte * len), n};
 }
 EvalResult malloc_big(Allocator& a, const Number& v, uint64_t cost) {
   ZARN_TRY(n, small_int::new_big_number(a, v.raw()));
   return CostedNode{sat_add(cost, kMallocCostPerByte * a.atom_len(n)), n};
 }
 
+// ---- small-operand fast paths ----
+//
+// Each fast path handles only the plain case (every argument an atom of at most 8 bytes, values
+// that stay small, budget not exceeded) and otherwise returns false having changed nothing; the
+// general code then redoes the call from the start, so errors and big values keep one home.
+
+// The bytes of n when it is an atom of at most 8 bytes.
+inline bool small_atom(const Allocator& a, NodePtr n, std::span<const uint8_t>& out) noexcept {
+  if (is_pair(n)) return false;
+  out = a.atom(n);
+  return out.size() <= kMaxSmallAtom;
+}
+
+// The arguments of a list of exactly two atoms of at most 8 bytes each.
+inline bool two_small_args(const Allocator& a, NodePtr args, std::span<const uint8_t>& x,
+                           std::span<const uint8_t>& y) noexcept {
+  if (is_atom(args)) return false;
+  NodeView first = a.node_view(args);
+  if (is_atom(first.rest)) return false;
+  NodeView second = a.node_view(first.rest);
+  if (is_pair(second.rest)) return false;
+  return small_atom(a, first.first, x) && small_atom(a, second.first, y);
+}
+
+// The sum or difference of small operands, and its cost before the result is charged.
+inline bool add_small(const Allocator& a, NodePtr args, uint64_t max_cost, bool subtract, i128& acc,
+                      uint64_t& cost_out) noexcept {
+  uint64_t cost = kArithBase;
+  uint64_t total_len = 0;
+  i128 sum = 0;
+  bool first = true;
+  for (NodePtr it = args; is_pair(it);) {
+    NodeView v = a.node_view(it);
+    it = v.rest;
+    cost += kArithPerArg;
+    if (sat_add(cost, sat_mul(kArithPerByte, total_len)) > max_cost) return false;
+    std::span<const uint8_t> b;
+    if (!small_atom(a, v.first, b)) return false;
+    total_len += b.size();
+    int64_t y = small_int::read_i64(b);
+    sum += subtract && !first ? -static_cast<i128>(y) : static_cast<i128>(y);
+    first = false;
+  }
+  acc = sum;
+  cost_out = sat_add(cost, sat_mul(kArithPerByte, total_len));
+  return true;
+}
+
 // ---- + and - ----
 
-EvalResult add_or_subtract(Allocator& a, NodePtr args, uint64_t max_cost, bool subtract, std::string_view name) {
+// The general paths are kept out of line so that the fast paths in front of them stay lean.
+[[gnu::noinline]] EvalResult add_or_subtract_general(Allocator& a, NodePtr args, uint64_t max_cost, bool subtract,
+                                                     std::string_view name) {
   uint64_t cost = kArithBase;
   uint64_t total_len = 0;
   i128 acc = 0;
@@ -152,6 +218,13 @@ EvalResult add_or_subtract(Allocator& a, NodePtr args, uint64_t max_cost, bool s
   return bacc ? malloc_big(a, *bacc, cost) : malloc_small(a, acc, cost);
 }
 
+EvalResult add_or_subtract(Allocator& a, NodePtr args, uint64_t max_cost, bool subtract, std::string_view name) {
+  i128 small_sum;
+  uint64_t small_cost;
+  if (add_small(a, args, max_cost, subtract, small_sum, small_cost)) return malloc_small(a, small_sum, small_cost);
+  return add_or_subtract_general(a, args, max_cost, subtract, name);
+}
+
 // ---- division family ----
 
 struct Quotient {
@@ -159,10 +232,12 @@ struct Quotient {
   i128 r;
 };
 
-// Floor division of small values; b != 0. In 128 bits, INT64_MIN / -1 cannot overflow.
-inline Quotient floor_divmod(i128 x, i128 y) noexcept {
-  i128 q = x / y;
-  i128 r = x % y;
+// Floor division of small values; y != 0. Only INT64_MIN / -1 leaves 64 bits, so it alone is
+// done in 128; the rest uses the machine's 64-bit division rather than a 128-bit library call.
+inline Quotient floor_divmod(int64_t x, int64_t y) noexcept {
+  if (y == -1) return {-static_cast<i128>(x), 0};
+  int64_t q = x / y;
+  int64_t r = x % y;
   if (r != 0 && ((r < 0) != (y < 0))) {
     q -= 1;
     r += y;
@@ -172,7 +247,7 @@ inline Quotient floor_divmod(i128 x, i128 y) noexcept {
 
 enum class DivKind { Div, DivDeprecated, Divmod, Mod };
 
-EvalResult division(Allocator& a, NodePtr args, DivKind kind) {
+[[gnu::noinline]] EvalResult division_general(Allocator& a, NodePtr args, DivKind kind) {
   std::string_view name = kind == DivKind::Divmod ? "divmod" : kind == DivKind::Mod ? "mod" : "/";
   ZARN_TRY(pair, take_args<2>(a, args, name));
   ZARN_TRY(x, int_arg(a, pair[0], name));
@@ -235,11 +310,52 @@ EvalResult division(Allocator& a, NodePtr args, DivKind kind) {
   return malloc_big(a, out, cost);
 }
 
+EvalResult division(Allocator& a, NodePtr args, DivKind kind) {
+  std::span<const uint8_t> xb, yb;
+  if (two_small_args(a, args, xb, yb)) {
+    int64_t xv = small_int::read_i64(xb), yv = small_int::read_i64(yb);
+    if (yv != 0 && !(kind == DivKind::DivDeprecated && (xv < 0 || yv < 0))) {
+      Quotient qr = floor_divmod(xv, yv);
+      uint64_t lens = xb.size() + yb.size();
+      if (kind == DivKind::Divmod) {
+        size_t qlen, rlen;
+        ZARN_TRY(q, new_small(a, qr.q, qlen));
+        ZARN_TRY(r, new_small(a, qr.r, rlen));
+        ZARN_TRY(p, a.new_pair(q, r));
+        return CostedNode{kDivmodBase + kDivmodPerByte * lens + kMallocCostPerByte * (qlen + rlen), p};
+      }
+      return malloc_small(a, kind == DivKind::Mod ? qr.r : qr.q, kDivBase + kDivPerByte * lens);
+    }
+  }
+  return division_general(a, args, kind);
+}
+
 // ---- bitwise fold ----
 
 enum class BitOp { And, Or, Xor };
 
-EvalResult fold_bitwise_args(Allocator& a, NodePtr args, uint64_t max_cost, std::string_view name, BitOp op) {
+// The fold of small operands under op, and its cost before the result is charged.
+inline bool bitwise_small(const Allocator& a, NodePtr args, uint64_t max_cost, BitOp op, int64_t& acc_out,
+                          uint64_t& cost_out) noexcept {
+  int64_t acc = op == BitOp::And ? -1 : 0;
+  uint64_t cost = kLogBase;
+  for (NodePtr it = args; is_pair(it);) {
+    NodeView v = a.node_view(it);
+    it = v.rest;
+    std::span<const uint8_t> b;
+    if (!small_atom(a, v.first, b)) return false;
+    int64_t y = small_int::read_i64(b);
+    acc = op == BitOp::And ? (acc & y) : op == BitOp::Or ? (acc | y) : (acc ^ y);
+    cost = sat_add(cost, kLogPerArg + kLogPerByte * b.size());
+    if (cost > max_cost) return false;
+  }
+  acc_out = acc;
+  cost_out = cost;
+  return true;
+}
+
+[[gnu::noinline]] EvalResult fold_bitwise_general(Allocator& a, NodePtr args, uint64_t max_cost, std::string_view name,
+                                                  BitOp op) {
   int64_t acc = op == BitOp::And ? -1 : 0;
   std::optional<Number> bacc;
   uint64_t cost = kLogBase;
@@ -267,6 +383,13 @@ EvalResult fold_bitwise_args(Allocator& a, NodePtr args, uint64_t max_cost, std:
     if (cost > max_cost) return zarn::Err(cost_exceeded());
   }
   return bacc ? malloc_big(a, *bacc, cost) : malloc_small(a, acc, cost);
+}
+
+EvalResult fold_bitwise_args(Allocator& a, NodePtr args, uint64_t max_cost, std::string_view name, BitOp op) {
+  int64_t small_acc;
+  uint64_t small_cost;
+  if (bitwise_small(a, args, max_cost, op, small_acc, small_cost)) return malloc_small(a, small_acc, small_cost);
+  return fold_bitwise_general(a, args, max_cost, name, op);
 }
 
 // ---- any / all ----
@@ -301,7 +424,42 @@ EvalResult op_subtract(Allocator& a, NodePtr args, uint64_t max_cost) {
   return add_or_subtract(a, args, max_cost, true, "-");
 }
 
-EvalResult op_multiply(Allocator& a, NodePtr args, uint64_t max_cost) {
+namespace {
+
+// The product of small factors while it stays within 126 bits, and its cost before the result.
+inline bool multiply_small(const Allocator& a, NodePtr args, uint64_t max_cost, i128& acc,
+                           uint64_t& cost_out) noexcept {
+  uint64_t cost = kMulBase;
+  uint64_t f = 0;
+  i128 product = 1;
+  bool first = true;
+  for (NodePtr it = args; is_pair(it);) {
+    NodeView v = a.node_view(it);
+    it = v.rest;
+    if (cost > max_cost) return false;
+    std::span<const uint8_t> b;
+    if (!small_atom(a, v.first, b)) return false;
+    uint64_t l = b.size();
+    int64_t y = small_int::read_i64(b);
+    if (first) {
+      first = false;
+      f = l;
+      product = y;
+      continue;
+    }
+    // f and l are at most 16, so none of these terms can saturate.
+    cost = sat_add(cost, kMulPerOp + kMulLinearPerByte * (f + l) + f * l / kMulSquarePerByteDivider);
+    if (small_int::bit_length(small_int::magnitude(product)) + small_int::bit_length(small_int::magnitude(y)) > 126)
+      return false;
+    product *= y;
+    f = small_int::magnitude_len(product);
+  }
+  acc = product;
+  cost_out = cost;
+  return true;
+}
+
+[[gnu::noinline]] EvalResult multiply_general(Allocator& a, NodePtr args, uint64_t max_cost) {
   uint64_t cost = kMulBase;
   uint64_t f = 0;  // size of the running product: its atom length, then its magnitude length
   i128 acc = 1;
@@ -348,6 +506,16 @@ EvalResult op_multiply(Allocator& a, NodePtr args, uint64_t max_cost) {
   return bacc ? malloc_big(a, *bacc, cost) : malloc_small(a, acc, cost);
 }
 
+}  // namespace
+
+EvalResult op_multiply(Allocator& a, NodePtr args, uint64_t max_cost) {
+  i128 small_product;
+  uint64_t small_cost;
+  if (multiply_small(a, args, max_cost, small_product, small_cost))
+    return malloc_small(a, small_product, small_cost);
+  return multiply_general(a, args, max_cost);
+}
+
 EvalResult op_div(Allocator& a, NodePtr args, uint64_t) { return division(a, args, DivKind::Div); }
 EvalResult op_div_deprecated(Allocator& a, NodePtr args, uint64_t) {
   return division(a, args, DivKind::DivDeprecated);
@@ -356,6 +524,11 @@ EvalResult op_divmod(Allocator& a, NodePtr args, uint64_t) { return division(a, 
 EvalResult op_mod(Allocator& a, NodePtr args, uint64_t) { return division(a, args, DivKind::Mod); }
 
 EvalResult op_gr(Allocator& a, NodePtr args, uint64_t) {
+  std::span<const uint8_t> xb, yb;
+  if (two_small_args(a, args, xb, yb)) {
+    bool greater = small_int::read_i64(xb) > small_int::read_i64(yb);
+    return CostedNode{kGrBase + kGrPerByte * (xb.size() + yb.size()), greater ? kOne : kNil};
+  }
   ZARN_TRY(pair, take_args<2>(a, args, ">"));
   ZARN_TRY(x, int_arg(a, pair[0], ">"));
   ZARN_TRY(y, int_arg(a, pair[1], ">"));
@@ -369,6 +542,23 @@ EvalResult op_gr(Allocator& a, NodePtr args, uint64_t) {
 }
 
 EvalResult op_ash(Allocator& a, NodePtr args, uint64_t) {
+  std::span<const uint8_t> xb, sb;
+  if (two_small_args(a, args, xb, sb) && sb.size() <= 4) {
+    // Up to four bytes sign-extended is exactly the shift arg_as_i32 reads.
+    int64_t shift = small_int::read_i64(sb);
+    if (shift <= kMaxShift && shift >= -kMaxShift) {
+      int64_t v = small_int::read_i64(xb);
+      uint64_t cost = kAshBase + kShiftPerByte * xb.size();
+      if (shift <= 0) {
+        int64_t r = v >> std::min<int64_t>(-shift, 63);  // 63 already leaves only the sign
+        return malloc_small(a, r, cost + kShiftPerByte * small_int::magnitude_len(r));
+      }
+      if (small_int::bit_length(small_int::magnitude(v)) + static_cast<uint64_t>(shift) <= 126) {
+        i128 r = static_cast<i128>(v) * (static_cast<i128>(1) << shift);
+        return malloc_small(a, r, cost + kShiftPerByte * small_int::magnitude_len(r));
+      }
+    }
+  }
   ZARN_TRY(pair, take_args<2>(a, args, "ash"));
   ZARN_TRY(x, int_arg(a, pair[0], "ash"));
   ZARN_TRY(shift, arg_as_i32(a, pair[1], "ash"));
@@ -395,6 +585,22 @@ EvalResult op_ash(Allocator& a, NodePtr args, uint64_t) {
 }
 
 EvalResult op_lsh(Allocator& a, NodePtr args, uint64_t) {
+  std::span<const uint8_t> xb, sb;
+  if (two_small_args(a, args, xb, sb) && sb.size() <= 4) {
+    int64_t shift = small_int::read_i64(sb);
+    if (shift <= kMaxShift && shift >= -kMaxShift) {
+      uint64_t u = small_int::read_u64(xb);
+      uint64_t cost = kLshBase + kShiftPerByte * xb.size();
+      if (shift <= 0) {
+        i128 v = static_cast<i128>(-shift >= 64 ? 0 : u >> -shift);
+        return malloc_small(a, v, cost + kShiftPerByte * small_int::magnitude_len(v));
+      }
+      if (small_int::bit_length(u) + static_cast<uint64_t>(shift) <= 126) {
+        i128 v = static_cast<i128>(static_cast<u128>(u) << shift);
+        return malloc_small(a, v, cost + kShiftPerByte * small_int::magnitude_len(v));
+      }
+    }
+  }
   ZARN_TRY(pair, take_args<2>(a, args, "lsh"));
   ZARN_TRY(bytes, arg_as_atom(a, pair[0], "lsh"));
   ZARN_TRY(shift, arg_as_i32(a, pair[1], "lsh"));

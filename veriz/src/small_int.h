@@ -22,24 +22,38 @@ __extension__ typedef unsigned __int128 u128;
 inline constexpr size_t kMaxSmallAtom = 8;
 static_assert(sizeof(mp_limb_t) == 8, "limbs are read and written as 64-bit words");
 
-// The atom's bytes (at most 8) as a big-endian two's-complement integer; empty is 0.
-inline int64_t read_i64(std::span<const uint8_t> b) noexcept {
-  if (b.size() == 8) {
+// The bytes (at most 8) as an unsigned big-endian integer. Whole 4-, 2- and 1-byte loads chosen
+// by the bits of the length replace a byte loop whose trip count the branch predictor cannot see.
+inline uint64_t read_u64(std::span<const uint8_t> b) noexcept {
+  const uint8_t* p = b.data();
+  size_t n = b.size();
+  if (n == 8) {
     uint64_t v;
-    std::memcpy(&v, b.data(), 8);
-    return static_cast<int64_t>(__builtin_bswap64(v));
+    std::memcpy(&v, p, 8);
+    return __builtin_bswap64(v);
   }
-  if (b.empty()) return 0;
-  uint64_t v = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int8_t>(b[0])));
-  for (size_t i = 1; i < b.size(); ++i) v = v << 8 | b[i];
-  return static_cast<int64_t>(v);
+  uint64_t v = 0;
+  if (n & 4) {
+    uint32_t w;
+    std::memcpy(&w, p, 4);
+    v = __builtin_bswap32(w);
+    p += 4;
+  }
+  if (n & 2) {
+    uint16_t w;
+    std::memcpy(&w, p, 2);
+    v = v << 16 | __builtin_bswap16(w);
+    p += 2;
+  }
+  if (n & 1) v = v << 8 | *p;
+  return v;
 }
 
-// The bytes (at most 8) as an unsigned big-endian integer.
-inline uint64_t read_u64(std::span<const uint8_t> b) noexcept {
-  uint64_t v = 0;
-  for (uint8_t c : b) v = v << 8 | c;
-  return v;
+// The atom's bytes (at most 8) as a big-endian two's-complement integer; empty is 0.
+inline int64_t read_i64(std::span<const uint8_t> b) noexcept {
+  if (b.empty()) return 0;
+  unsigned pad = static_cast<unsigned>(64 - 8 * b.size());  // sign-extend from the first byte's top bit
+  return static_cast<int64_t>(read_u64(b) << pad) >> pad;
 }
 
 inline unsigned bit_length(u128 m) noexcept {
@@ -79,7 +93,20 @@ inline void write_canonical(i128 v, uint8_t* out) noexcept {
   }
 }
 
+inline bool fits_i64(i128 v) noexcept { return v == static_cast<i128>(static_cast<int64_t>(v)); }
+
+// canonical_size for a 64-bit value: the bit length of v (of ~v when v < 0) plus a sign bit, in
+// whole bytes; `m | 1` only keeps the count defined for -1, whose answer it does not change.
+inline size_t canonical_size_i64(int64_t v) noexcept {
+  uint64_t m = static_cast<uint64_t>(v ^ (v >> 63));
+  return v == 0 ? 0 : (64 - static_cast<size_t>(__builtin_clzll(m | 1))) / 8 + 1;
+}
+
 inline NodeResult new_number(Allocator& a, i128 v) {
+  if (fits_i64(v)) {
+    int64_t w = static_cast<int64_t>(v);
+    return a.new_atom_from_word(static_cast<uint64_t>(w), canonical_size_i64(w));
+  }
   uint8_t buf[17];
   write_canonical(v, buf);
   return a.new_atom({buf, canonical_size(v)});

@@ -114,6 +114,27 @@ TEST(Allocator, NumbersRoundTripCanonically) {
   EXPECT_EQ(a.number(*a.new_atom(*zarn::hex_decode("000005"))), Number(5));
 }
 
+TEST(Allocator, SmallNumbersAtTheLimits) {
+  // Small results are stored as whole words; they must obey the same limits as new_atom.
+  Allocator heap(4, 100, 100);
+  EXPECT_EQ(hex_of(heap, *heap.new_small_number(0x123456)), "123456");
+  EXPECT_EQ(heap.new_small_number(1).error(), EvalErr(kNil, "out of memory"));
+  EXPECT_TRUE(heap.new_small_number(0).ok());
+
+  Allocator atoms(100, 100, 3);
+  ASSERT_TRUE(atoms.new_small_number(5).ok());
+  EXPECT_EQ(atoms.new_small_number(5).error(), EvalErr(kNil, "too many atoms"));
+
+  // Fill the heap to one byte short of its reserved capacity: the word store must grow it first.
+  Allocator edge;
+  ASSERT_TRUE(edge.new_atom(bytes(0x100000 - 2, 0x11)).ok());
+  NodePtr n = *edge.new_small_number(INT64_MIN);
+  EXPECT_EQ(hex_of(edge, n), "8000000000000000");
+  NodePtr m = *edge.new_small_number(-2);
+  EXPECT_EQ(hex_of(edge, m), "fe");
+  EXPECT_EQ(hex_of(edge, n), "8000000000000000");
+}
+
 TEST(Allocator, PointAtoms) {
   Allocator a;
   EXPECT_EQ(a.g1(*a.new_atom(bytes(48, 0))).error().message, "atom is not a G1 point");

@@ -18,7 +18,7 @@ std::string_view streamable_error_text(StreamableErrorKind kind) noexcept {
 }
 
 std::string_view StreamableError::message() const noexcept {
-  return kind_ == Kind::CustomMessage ? std::string_view(text_) : streamable_error_text(kind_);
+  return kind_ == Kind::CustomMessage ? custom_text() : streamable_error_text(kind_);
 }
 
 }  // namespace zarn

@@ -36,6 +36,23 @@ TEST(StreamableError, KindsTagsAndTexts) {
   EXPECT_EQ(custom.message(), "BLS Error BadEncoding");
   EXPECT_EQ(custom, StreamableError::custom("BLS Error BadEncoding"));
   EXPECT_FALSE(custom == StreamableError::custom("other"));
+  EXPECT_FALSE(custom == StreamableError(Kind::UnexpectedEndOfBuffer));
+  // The carried text is owned: copies are independent and keep it, moves hand it over.
+  StreamableError copy = custom;
+  EXPECT_EQ(copy.message(), "BLS Error BadEncoding");
+  copy = StreamableError::custom("other");
+  EXPECT_EQ(custom.message(), "BLS Error BadEncoding");
+  copy = custom;
+  EXPECT_EQ(copy, custom);
+  StreamableError plain(Kind::InvalidEnumValue);
+  plain = copy;
+  EXPECT_EQ(plain.message(), "BLS Error BadEncoding");
+  StreamableError moved = std::move(copy);
+  EXPECT_EQ(moved.message(), "BLS Error BadEncoding");
+  ParseResult<uint64_t> r = Err(StreamableError::custom("carried"));
+  ParseResult<uint64_t> r2 = r;
+  EXPECT_EQ(std::move(r2).error().message(), "carried");
+  EXPECT_EQ(StreamableError::custom("").message(), "");
 }
 
 TEST(ParseCursor, ReadBytesFailureLeavesPosition) {

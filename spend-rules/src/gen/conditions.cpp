@@ -31,6 +31,23 @@ std::span<const uint8_t, 32> atom32(const Allocator& a, NodePtr n) {
 }  // namespace
 
 bool NewCoinSet::insert(const NewCoin& coin) {
+  if (index_.size() == 0) {
+    for (const NewCoin& c : items_) {
+      if (c.amount == coin.amount && c.puzzle_hash == coin.puzzle_hash) return false;
+    }
+    if (items_.size() + 1 < kLinearOutputs) {
+      items_.push_back(coin);
+      return true;
+    }
+    // From here on the set is large enough for the keyed index to pay for itself.
+    index_.reserve(2 * kLinearOutputs);
+    for (size_t i = 0; i < items_.size(); ++i) {
+      index_.insert(index_.hash(items_[i].puzzle_hash, items_[i].amount), static_cast<uint32_t>(i));
+    }
+    index_.insert(index_.hash(coin.puzzle_hash, coin.amount), static_cast<uint32_t>(items_.size()));
+    items_.push_back(coin);
+    return true;
+  }
   const uint64_t h = index_.hash(coin.puzzle_hash, coin.amount);
   const auto found = index_.find(h, [&](uint32_t i) {
     return items_[i].amount == coin.amount && items_[i].puzzle_hash == coin.puzzle_hash;
@@ -43,13 +60,12 @@ bool NewCoinSet::insert(const NewCoin& coin) {
 
 bool NewCoinSet::contains(std::span<const uint8_t> puzzle_hash, uint64_t amount) const {
   if (items_.empty() || puzzle_hash.size() != 32) return false;
+  const auto same = [&](const NewCoin& c) {
+    return c.amount == amount && std::memcmp(c.puzzle_hash.data(), puzzle_hash.data(), 32) == 0;
+  };
+  if (index_.size() == 0) return std::any_of(items_.begin(), items_.end(), same);
   const uint64_t h = index_.hash(puzzle_hash, amount);
-  return index_
-      .find(h,
-            [&](uint32_t i) {
-              return items_[i].amount == amount && std::memcmp(items_[i].puzzle_hash.data(), puzzle_hash.data(), 32) == 0;
-            })
-      .has_value();
+  return index_.find(h, [&](uint32_t i) { return same(items_[i]); }).has_value();
 }
 
 EligibilityVisitor::State EligibilityVisitor::new_spend(NodeSpend& spend) {
@@ -109,11 +125,16 @@ ValidationStatus consume_announcement_budget(uint32_t& budget, NodePtr node) {
   return zarn::Ok{};
 }
 
+namespace {
+
+// The condition loop for the last spend of bundle.spends, updated where it stands so that the
+// record is not moved again. Every caller drops the whole bundle on a failure.
 template <typename V>
-ValidationStatus parse_conditions(const Allocator& a, NodeSpendBundleConditions& bundle, ParseState& state,
-                                  NodeSpend spend, NodePtr conditions, uint32_t flags, uint64_t& budget,
-                                  typename V::State& visitor_state) {
-  const auto spend_index = static_cast<uint32_t>(bundle.spends.size());
+ValidationStatus run_conditions(const Allocator& a, NodeSpendBundleConditions& bundle, ParseState& state,
+                                NodePtr conditions, uint32_t flags, uint64_t& budget,
+                                typename V::State& visitor_state) {
+  const auto spend_index = static_cast<uint32_t>(bundle.spends.size() - 1);
+  NodeSpend& spend = bundle.spends.back();
   uint32_t announcements = (flags & LIMIT_ANNOUNCES) ? kMaxAnnouncementsPerSpend : 0xFFFFFFFFu;
   NodePtr iter = conditions;
   for (;;) {
@@ -297,8 +318,33 @@ ValidationStatus parse_conditions(const Allocator& a, NodeSpendBundleConditions&
     }
   }
   V::post_spend(visitor_state, a, spend);
-  bundle.spends.push_back(std::move(spend));
   return zarn::Ok{};
+}
+
+// How many spend records to make room for ahead: the length of the spend list, capped so that a
+// long list that fails early cannot reserve a lot of memory (past the cap, vectors grow as usual).
+constexpr size_t kMaxReservedSpends = 4096;
+
+}  // namespace
+
+size_t spend_list_reserve(const Allocator& a, NodePtr list) {
+  size_t n = 0;
+  for (veriz::NodeView v = a.node_view(list); v.is_pair() && n < kMaxReservedSpends; v = a.node_view(v.rest)) ++n;
+  return n;
+}
+
+void reserve_spends(NodeSpendBundleConditions& bundle, ParseState& state, size_t n) {
+  bundle.spends.reserve(n);
+  state.spent_coins.reserve(n);
+  state.spent_puzzles.reserve(n);
+}
+
+template <typename V>
+ValidationStatus parse_conditions(const Allocator& a, NodeSpendBundleConditions& bundle, ParseState& state,
+                                  NodeSpend spend, NodePtr conditions, uint32_t flags, uint64_t& budget,
+                                  typename V::State& visitor_state) {
+  bundle.spends.push_back(std::move(spend));
+  return run_conditions<V>(a, bundle, state, conditions, flags, budget, visitor_state);
 }
 
 template <typename V>
@@ -315,9 +361,9 @@ ValidationStatus process_spend(const Allocator& a, NodeSpendBundleConditions& bu
   state.spent_puzzles.push_back(ph_node);
   bundle.removal_amount += coin_amount;
 
-  NodeSpend spend(parent_node, coin_amount, ph_node, id);
+  NodeSpend& spend = bundle.spends.emplace_back(parent_node, coin_amount, ph_node, id);
   typename V::State vs = V::new_spend(spend);
-  return parse_conditions<V>(a, bundle, state, std::move(spend), conditions, flags, budget, vs);
+  return run_conditions<V>(a, bundle, state, conditions, flags, budget, vs);
 }
 
 template <typename V>
@@ -327,6 +373,7 @@ ValidationResult<NodeSpendBundleConditions> parse_spends(const Allocator& a, Nod
   ParseState state;
   const uint64_t given = budget;
   ZARN_TRY(spend_list, list_first(a, result));
+  reserve_spends(bundle, state, spend_list_reserve(a, spend_list));
   NodePtr iter = spend_list;
   for (;;) {
     ZARN_TRY(next, list_next(a, iter));

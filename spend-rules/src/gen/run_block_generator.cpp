@@ -137,6 +137,7 @@ ValidationResult<NodeSpendBundleConditions> run_block_generator2_core(Allocator&
   NodeSpendBundleConditions bundle;
   ParseState state;
   TreeHashMemo memo;  // puzzles of different spends may share subtrees
+  reserve_spends(bundle, state, spend_list_reserve(a, spend_list));
   NodePtr iter = spend_list;
   for (;;) {
     const veriz::NodeView v = a.node_view(iter);

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -68,6 +69,14 @@ class ByteHeap {
     size_ += n;
     return p;
   }
+  // Appends `n` bytes like grow, but leaves at least `slack` writable bytes from the returned
+  // pointer (n <= slack), so a caller can store a whole word and keep only its first n bytes.
+  uint8_t* grow_with_slack(size_t n, size_t slack) {
+    if (cap_ - size_ < slack) reserve(size_ + slack);
+    uint8_t* p = data_ + size_;
+    size_ += n;
+    return p;
+  }
   void truncate(size_t n) noexcept { size_ = n; }
 
  private:
@@ -118,6 +127,31 @@ class Allocator {
   NodeResult new_number(const Number& n);
   // An atom of the small integer v in canonical form, without going through GMP.
   NodeResult new_small_number(int64_t v);
+  // An atom of the last `len` (at most 8) bytes of v in big-endian order, with new_atom's limits
+  // and errors. Inline so that small integer results skip the copy through a buffer.
+  NodeResult new_atom_from_word(uint64_t v, size_t len) {
+    if (heap_limit_ - u8_vec_.size() < len || atom_vec_.size() == atom_limit_) [[unlikely]]
+      return atom_limit_error(len);
+    size_t start = u8_vec_.size();
+    uint8_t* dst = u8_vec_.grow_with_slack(len, 8);
+    // The wanted bytes moved to the top of the word, so its big-endian store begins with them;
+    // the bytes stored past the atom lie beyond the heap's size and mean nothing.
+    uint64_t be = __builtin_bswap64(v << ((64 - 8 * len) & 63));
+    std::memcpy(dst, &be, 8);
+    return push_atom(static_cast<uint32_t>(start), static_cast<uint32_t>(start + len));
+  }
+  // The same for 9 to 16 bytes: the last len - 8 bytes of hi, then the 8 bytes of lo.
+  NodeResult new_atom_from_words(uint64_t hi, uint64_t lo, size_t len) {
+    if (heap_limit_ - u8_vec_.size() < len || atom_vec_.size() == atom_limit_) [[unlikely]]
+      return atom_limit_error(len);
+    size_t start = u8_vec_.size();
+    uint8_t* dst = u8_vec_.grow_with_slack(len, 16);
+    uint64_t be_hi = __builtin_bswap64(hi << ((128 - 8 * len) & 63));
+    uint64_t be_lo = __builtin_bswap64(lo);
+    std::memcpy(dst, &be_hi, 8);
+    std::memcpy(dst + (len - 8), &be_lo, 8);
+    return push_atom(static_cast<uint32_t>(start), static_cast<uint32_t>(start + len));
+  }
   NodeResult new_g1(const blst_p1& point);
   NodeResult new_g2(const blst_p2& point);
   // Appends `len` bytes that the caller then fills through the returned pointer (valid until the
@@ -152,6 +186,8 @@ class Allocator {
   uint64_t atom_limit() const noexcept { return atom_limit_; }
 
  private:
+  // The error new_atom gives when `len` more bytes or one more atom do not fit.
+  [[gnu::cold]] NodeResult atom_limit_error(size_t len) const;
   NodePtr push_atom(uint32_t start, uint32_t end) {
     atom_vec_.push_back({start, end});
     return ~static_cast<NodePtr>(atom_vec_.size() - 1);

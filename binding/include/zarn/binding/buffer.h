@@ -7,7 +7,10 @@
 // / "strides is null"; a view whose items are not one-byte unsigned values (format "B", with or
 // without a byte-order prefix) fails with BufferError "buffer contents are not compatible with u8".
 // The view is released when the ByteView is destroyed, on every path. Contiguity is the caller's
-// check (contiguous()).
+// check (contiguous()). A null arg_name leaves the TypeError as the interpreter wrote it, without
+// the "argument '<name>': " prefix. An exact bytes object is read in place (holding a reference
+// instead of a view): it always passes every check above, and asking for its view costs more than
+// the parse of a small record.
 #pragma once
 
 #include <cstdint>
@@ -24,17 +27,28 @@ class ByteView {
   ByteView& operator=(const ByteView&) = delete;
   ~ByteView() {
     if (held_) PyBuffer_Release(&view_);
+    Py_XDECREF(direct_);
   }
 
-  PyResult<void> acquire(PyObject* obj, const char* arg_name);
-  bool contiguous() const noexcept { return PyBuffer_IsContiguous(&view_, 'C') != 0; }
+  PyResult<void> acquire(PyObject* obj, const char* arg_name) {
+    if (PyBytes_CheckExact(obj)) [[likely]] {
+      direct_ = Py_NewRef(obj);
+      return Ok{};
+    }
+    return acquire_view(obj, arg_name);
+  }
+  bool contiguous() const noexcept { return direct_ || PyBuffer_IsContiguous(&view_, 'C') != 0; }
   std::span<const uint8_t> bytes() const noexcept {
+    if (direct_) return {reinterpret_cast<const uint8_t*>(PyBytes_AS_STRING(direct_)), size_t(PyBytes_GET_SIZE(direct_))};
     return {static_cast<const uint8_t*>(view_.buf), size_t(view_.len)};
   }
 
  private:
+  PyResult<void> acquire_view(PyObject* obj, const char* arg_name);
+
   Py_buffer view_{};
   bool held_ = false;
+  PyObject* direct_ = nullptr;  // the exact bytes object read in place, or nullptr
 };
 
 }  // namespace zarn::py

@@ -249,7 +249,16 @@ struct PyClass {
   // A new instance of `type` holding `v`; nullptr with the interpreter's error when it cannot be
   // allocated.
   static PyObject* alloc(PyTypeObject* type, T&& v) {
-    PyObject* o = type->tp_alloc(type, 0);
+    PyObject* o;
+    if (type->tp_alloc == &PyType_GenericAlloc && !PyType_IS_GC(type) &&
+        type->tp_basicsize == Py_ssize_t(sizeof(Object))) [[likely]] {
+      // What the generic allocator does, less zeroing memory that is written right after.
+      o = static_cast<PyObject*>(PyObject_Malloc(size_t(type->tp_basicsize)));
+      if (!o) return PyErr_NoMemory();
+      PyObject_Init(o, type);
+    } else {
+      o = type->tp_alloc(type, 0);
+    }
     if (!o) return nullptr;
     new (&value(o)) T(std::move(v));
     if constexpr (kBorrow) reinterpret_cast<Object*>(o)->borrow = 0;

@@ -22,6 +22,9 @@ template <typename T, typename E>
 class [[nodiscard]] Result {
  public:
   Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}  // NOLINT(implicit)
+  // A value built in place from `args`, never moved (for results filled in after construction).
+  template <typename... Args>
+  explicit Result(std::in_place_t, Args&&... args) : v_(std::in_place_index<0>, std::forward<Args>(args)...) {}
   template <typename F, typename = std::enable_if_t<std::is_convertible_v<F, E>>>
   Result(Err<F> err) : v_(std::in_place_index<1>, E(std::move(err.error))) {}  // NOLINT(implicit)
 

@@ -38,8 +38,8 @@ class TreeHashMemo {
   std::vector<uint32_t> pair_slots_;
   std::vector<uint32_t> atom_slots_;
   std::vector<zarn::Digest32> hashes_;
-  // Scratch stacks, kept between calls.
-  std::vector<std::pair<veriz::NodePtr, bool>> ops_;
+  // Scratch stacks, kept between calls; ops_ holds (handle << 1) | combine.
+  std::vector<uint64_t> ops_;
   std::vector<zarn::Digest32> values_;
 };
 

@@ -25,7 +25,9 @@ struct ParseCursor {
   bool at_end() const noexcept { return position == length; }
 };
 
-inline ParseResult<std::span<const uint8_t>> read_bytes(ParseCursor& c, uint64_t n) noexcept {
+// Always inlined: every fixed-size field read goes through it, and a call per field costs more
+// than the read.
+[[gnu::always_inline]] inline ParseResult<std::span<const uint8_t>> read_bytes(ParseCursor& c, uint64_t n) noexcept {
   if (c.length - c.position < n) return Err(StreamableError(StreamableError::Kind::UnexpectedEndOfBuffer));
   std::span<const uint8_t> out(c.data + c.position, size_t(n));
   c.position += n;

@@ -36,8 +36,10 @@ struct UnsignedStreamable {
     return Ok{};
   }
   static ParseResult<U> parse(ParseCursor& c) {
-    ZARN_TRY(b, read_bytes(c, sizeof(U)));
-    return wire::get_be<U>(b.data());
+    if (c.remaining() < sizeof(U)) return Err(StreamableError(StreamableError::Kind::UnexpectedEndOfBuffer));
+    const U v = wire::get_be<U>(c.data + c.position);
+    c.position += sizeof(U);
+    return v;
   }
   static void update_digest(U v, Sha256& d) noexcept { wire::digest_be(d, v); }
   static bool eq(U a, U b) noexcept { return a == b; }

@@ -129,21 +129,22 @@ struct RecordStreamable {
     });
     return r;
   }
-  static ParseResult<T> parse(ParseCursor& c) {
-    T v{};
-    std::optional<StreamableError> err;
+  // The fields are read straight into the returned result, which is never moved; flattened,
+  // because a call per field (its result passed through memory) costs more than the field.
+  [[gnu::flatten]] static ParseResult<T> parse(ParseCursor& c) {
+    ParseResult<T> out(std::in_place);
+    T& v = out.value();
     all_fields<T>([&](const auto& f) {
       using F = typename std::decay_t<decltype(f)>::type;
       auto r = Streamable<F>::parse(c);
       if (!r.ok()) {
-        err.emplace(std::move(r).error());
+        out = Err(std::move(r).error());
         return false;
       }
       f.get(v) = std::move(r).value();
       return true;
     });
-    if (err) return Err(std::move(*err));
-    return v;
+    return out;
   }
   static void update_digest(const T& v, Sha256& d) {
     for_each_field<T>([&](const auto& f) {

@@ -57,7 +57,8 @@ template <FieldType T>
 ParseResult<T> from_bytes(std::span<const uint8_t> input) {
   ParseCursor c(input);
   ParseResult<T> r = Streamable<T>::parse(c);
-  if (r.ok() && !c.at_end()) return Err(StreamableError(StreamableError::Kind::InputBufferTooLarge));
+  // One named result on every path, so it is built in the caller's slot and never moved.
+  if (r.ok() && !c.at_end()) r = Err(StreamableError(StreamableError::Kind::InputBufferTooLarge));
   return r;
 }
 

@@ -33,6 +33,10 @@ struct NewCoin {
 
 // The outputs of one spend, in condition order, without duplicates.
 class NewCoinSet {
+  // Most spends create a few outputs: that many are compared one by one (a bounded scan, so no
+  // choice of outputs makes it slow), and the keyed index is built only for larger sets.
+  static constexpr size_t kLinearOutputs = 8;
+
  public:
   // False (and nothing added) when an equal output is already present.
   bool insert(const NewCoin& coin);
@@ -144,11 +148,16 @@ ValidationStatus process_spend(const Allocator& a, NodeSpendBundleConditions& bu
                                NodePtr parent_id, NodePtr puzzle_hash, NodePtr amount, NodePtr conditions,
                                uint32_t flags, uint64_t& budget);
 
-// The condition loop over `conditions` for `spend`, which is appended to bundle.spends at the end.
+// The condition loop over `conditions` for `spend`, which is appended to bundle.spends first (and
+// left there on a failure, when the bundle is of no further use).
 template <typename V>
 ValidationStatus parse_conditions(const Allocator& a, NodeSpendBundleConditions& bundle, ParseState& state,
                                   NodeSpend spend, NodePtr conditions, uint32_t flags, uint64_t& budget,
                                   typename V::State& visitor_state);
+
+// Room to reserve for the spends of `list` (its length, bounded), and reserving it.
+size_t spend_list_reserve(const Allocator& a, NodePtr list);
+void reserve_spends(NodeSpendBundleConditions& bundle, ParseState& state, size_t n);
 
 // The bundle-level checks, in their fixed order; the first failure is returned.
 ValidationStatus validate_conditions(const Allocator& a, const NodeSpendBundleConditions& bundle, ParseState& state,
