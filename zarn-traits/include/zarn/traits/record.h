@@ -129,9 +129,8 @@ struct RecordStreamable {
     });
     return r;
   }
-  // The fields are read straight into the returned result, which is never moved; flattened,
-  // because a call per field (its result passed through memory) costs more than the field.
-  [[gnu::flatten]] static ParseResult<T> parse(ParseCursor& c) {
+  // The fields are read straight into the returned result, which is never moved.
+  static ParseResult<T> parse(ParseCursor& c) {
     ParseResult<T> out(std::in_place);
     T& v = out.value();
     all_fields<T>([&](const auto& f) {
