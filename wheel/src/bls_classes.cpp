@@ -294,21 +294,8 @@ struct ElementMembers {
 
   // The standard blocks, in iteration order: object protocol, JSON, bytes.
   static void standard_blocks(TypeBuilder& b) {
-    b.slot(Py_tp_str, as_slot(&self_only<&str_body>));
-    b.slot(Py_tp_richcompare, as_slot(&richcompare<&richcompare_body>));
-    b.slot(Py_tp_hash, as_slot(&hash<&hash_body>));
-    b.method("from_json_dict", as_cfunction(&fastcall<&from_json_dict_body>), METH_FASTCALL | METH_KEYWORDS | METH_STATIC,
-             docs::from_json_dict);
-    b.method("to_json_dict", as_cfunction(&noargs<&to_json_dict_body>), METH_NOARGS, docs::to_json_dict);
-    b.method("from_bytes", as_cfunction(&fastcall<&from_bytes_body>), METH_FASTCALL | METH_KEYWORDS | METH_STATIC,
-             docs::from_bytes);
-    b.method("parse_prefix", as_cfunction(&fastcall<&parse_prefix_body>), METH_FASTCALL | METH_KEYWORDS | METH_STATIC,
-             docs::parse_prefix);
-    b.method("get_hash", as_cfunction(&noargs<&get_hash_body>), METH_NOARGS, docs::get_hash);
-    b.method("to_bytes", as_cfunction(&noargs<&to_bytes_body>), METH_NOARGS, docs::to_bytes);
-    b.method("__bytes__", as_cfunction(&noargs<&to_bytes_body>), METH_NOARGS, docs::bytes);
-    b.method("__deepcopy__", as_cfunction(&fastcall<&deepcopy_body>), METH_FASTCALL | METH_KEYWORDS, docs::deepcopy);
-    b.method("__copy__", as_cfunction(&noargs<&copy_body>), METH_NOARGS, docs::copy);
+    add_object_protocol_slots<ElementMembers>(b);
+    add_wire_members<ElementMembers>(b);
   }
 
   static PyObject* from_json_dict_body(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames);
@@ -765,24 +752,8 @@ void ClassDef<GTElement>::blocks(TypeBuilder& b) {
 
 void ClassDef<SecretKey>::blocks(TypeBuilder& b) {
   using K = KeyMembers;
-  // object protocol
-  b.slot(Py_tp_str, as_slot(&self_only<&K::text_body>));
-  b.slot(Py_tp_richcompare, as_slot(&richcompare<&K::richcompare_body>));
-  b.slot(Py_tp_hash, as_slot(&hash<&K::hash_body>));
-  // JSON
-  b.method("from_json_dict", as_cfunction(&fastcall<&K::from_json_dict_body>), METH_FASTCALL | METH_KEYWORDS | METH_STATIC,
-           docs::from_json_dict);
-  b.method("to_json_dict", as_cfunction(&noargs<&K::to_json_dict_body>), METH_NOARGS, docs::to_json_dict);
-  // bytes
-  b.method("from_bytes", as_cfunction(&fastcall<&K::from_bytes_body>), METH_FASTCALL | METH_KEYWORDS | METH_STATIC,
-           docs::from_bytes);
-  b.method("parse_prefix", as_cfunction(&fastcall<&K::parse_prefix_body>), METH_FASTCALL | METH_KEYWORDS | METH_STATIC,
-           docs::parse_prefix);
-  b.method("get_hash", as_cfunction(&noargs<&K::get_hash_body>), METH_NOARGS, docs::get_hash);
-  b.method("to_bytes", as_cfunction(&noargs<&K::to_bytes_body>), METH_NOARGS, docs::to_bytes);
-  b.method("__bytes__", as_cfunction(&noargs<&K::to_bytes_body>), METH_NOARGS, docs::bytes);
-  b.method("__deepcopy__", as_cfunction(&fastcall<&K::deepcopy_body>), METH_FASTCALL | METH_KEYWORDS, docs::deepcopy);
-  b.method("__copy__", as_cfunction(&noargs<&K::copy_body>), METH_NOARGS, docs::copy);
+  add_object_protocol_slots<K, &K::text_body>(b);
+  add_wire_members<K>(b);
   // the class's own block
   b.method("sign_g2", as_cfunction(&fastcall<&K::sign_g2_body>), METH_FASTCALL | METH_KEYWORDS,
            "sign_g2($self, msg)\n--\n\n");

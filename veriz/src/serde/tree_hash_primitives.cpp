@@ -12,9 +12,6 @@
 namespace veriz {
 namespace {
 
-constexpr uint32_t kInit[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-                               0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-
 #ifdef VERIZ_TREE_HASH_SSE2
 // Byte-swaps each 32-bit lane (SSE2 has no byte shuffle).
 inline __m128i bswap32x4(__m128i x) noexcept {
@@ -60,7 +57,7 @@ inline zarn::Digest32 finish_short(uint8_t* buf, size_t len, size_t blocks) noex
   std::memset(buf + len + 1, 0, total - len - 1 - 8);
   store_bit_length(buf + total, len);
   uint32_t h[8];
-  std::memcpy(h, kInit, sizeof h);
+  std::memcpy(h, zarn::detail::kSha256Init, sizeof h);
   zarn::detail::sha256_compress(h, buf, blocks);
   return state_to_digest(h);
 }
@@ -81,7 +78,7 @@ constexpr PairTemplate kPairTemplate;
 // straight from the atom to the compressor, and the tail is padded in a local buffer.
 zarn::Digest32 hash_atom_long(std::span<const uint8_t> bytes) noexcept {
   uint32_t h[8];
-  std::memcpy(h, kInit, sizeof h);
+  std::memcpy(h, zarn::detail::kSha256Init, sizeof h);
   alignas(16) uint8_t buf[128];
   buf[0] = 0x01;
   std::memcpy(buf + 1, bytes.data(), 63);
@@ -155,7 +152,7 @@ zarn::Digest32 tree_hash_pair(const zarn::Digest32& first, const zarn::Digest32&
   std::memcpy(buf + 33, rest.data(), 32);
 #endif
   uint32_t h[8];
-  std::memcpy(h, kInit, sizeof h);
+  std::memcpy(h, zarn::detail::kSha256Init, sizeof h);
   zarn::detail::sha256_compress(h, buf, 2);
   return state_to_digest(h);
 }

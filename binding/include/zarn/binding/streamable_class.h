@@ -153,6 +153,31 @@ inline constexpr const char* kBlobParam[] = {"blob"};
 inline constexpr const char* kMemoParam[] = {"memo"};
 inline constexpr const char* kJsonParam[] = {"o"};
 
+// The object-protocol slots of every streamable class, over the bodies of `M` (its str body may be
+// given apart: a class whose text form is not str_body names its own).
+template <typename M, auto StrBody = &M::str_body>
+void add_object_protocol_slots(TypeBuilder& b) {
+  b.slot(Py_tp_str, as_slot(&self_only<StrBody>));
+  b.slot(Py_tp_richcompare, as_slot(&richcompare<&M::richcompare_body>));
+  b.slot(Py_tp_hash, as_slot(&hash<&M::hash_body>));
+}
+
+// The JSON, bytes and copy members of every streamable class, in their fixed order, over the
+// bodies of `M`.
+template <typename M>
+void add_wire_members(TypeBuilder& b) {
+  constexpr int kStatic = METH_FASTCALL | METH_KEYWORDS | METH_STATIC;
+  b.method("from_json_dict", as_cfunction(&fastcall<&M::from_json_dict_body>), kStatic, docs::from_json_dict);
+  b.method("to_json_dict", as_cfunction(&noargs<&M::to_json_dict_body>), METH_NOARGS, docs::to_json_dict);
+  b.method("from_bytes", as_cfunction(&fastcall<&M::from_bytes_body>), kStatic, docs::from_bytes);
+  b.method("parse_prefix", as_cfunction(&fastcall<&M::parse_prefix_body>), kStatic, docs::parse_prefix);
+  b.method("get_hash", as_cfunction(&noargs<&M::get_hash_body>), METH_NOARGS, docs::get_hash);
+  b.method("to_bytes", as_cfunction(&noargs<&M::to_bytes_body>), METH_NOARGS, docs::to_bytes);
+  b.method("__bytes__", as_cfunction(&noargs<&M::to_bytes_body>), METH_NOARGS, docs::bytes);
+  b.method("__deepcopy__", as_cfunction(&fastcall<&M::deepcopy_body>), METH_FASTCALL | METH_KEYWORDS, docs::deepcopy);
+  b.method("__copy__", as_cfunction(&noargs<&M::copy_body>), METH_NOARGS, docs::copy);
+}
+
 // A class with the streamable member set. For a record (ZARN_RECORD) that is the whole set; for a
 // leaf type with its own Streamable<T> and PyField<T> (a serialized program) it is the bytes, JSON
 // and object-protocol blocks only: no getters, no constructor, no replace and no doc. T names
@@ -176,30 +201,14 @@ struct StreamableClass {
 
   static void blocks(TypeBuilder& b) {
     if constexpr (Record<T>) add_getters(b, std::make_index_sequence<N>{});
-    // object protocol
-    b.slot(Py_tp_str, as_slot(&self_only<&str_body>));
-    b.slot(Py_tp_richcompare, as_slot(&richcompare<&richcompare_body>));
-    b.slot(Py_tp_hash, as_slot(&hash<&hash_body>));
+    add_object_protocol_slots<StreamableClass, &str_body>(b);
     if constexpr (Record<T>) {
       // constructor
       b.slot(Py_tp_new, as_slot(&new_slot<&new_body>));
       // replace
       b.method("replace", as_cfunction(&tuple_dict<&replace_body>), METH_VARARGS | METH_KEYWORDS, docs::replace);
     }
-    // JSON
-    b.method("from_json_dict", as_cfunction(&fastcall<&from_json_dict_body>), METH_FASTCALL | METH_KEYWORDS | METH_STATIC,
-             docs::from_json_dict);
-    b.method("to_json_dict", as_cfunction(&noargs<&to_json_dict_body>), METH_NOARGS, docs::to_json_dict);
-    // bytes
-    b.method("from_bytes", as_cfunction(&fastcall<&from_bytes_body>), METH_FASTCALL | METH_KEYWORDS | METH_STATIC,
-             docs::from_bytes);
-    b.method("parse_prefix", as_cfunction(&fastcall<&parse_prefix_body>), METH_FASTCALL | METH_KEYWORDS | METH_STATIC,
-             docs::parse_prefix);
-    b.method("get_hash", as_cfunction(&noargs<&get_hash_body>), METH_NOARGS, docs::get_hash);
-    b.method("to_bytes", as_cfunction(&noargs<&to_bytes_body>), METH_NOARGS, docs::to_bytes);
-    b.method("__bytes__", as_cfunction(&noargs<&to_bytes_body>), METH_NOARGS, docs::bytes);
-    b.method("__deepcopy__", as_cfunction(&fastcall<&deepcopy_body>), METH_FASTCALL | METH_KEYWORDS, docs::deepcopy);
-    b.method("__copy__", as_cfunction(&noargs<&copy_body>), METH_NOARGS, docs::copy);
+    add_wire_members<StreamableClass>(b);
     if constexpr (requires { ClassDef<T>::class_block(b); }) ClassDef<T>::class_block(b);
   }
 
@@ -211,6 +220,11 @@ struct StreamableClass {
   using Class = PyClass<T>;
 
  private:
+  template <typename M, auto StrBody>
+  friend void add_object_protocol_slots(TypeBuilder& b);
+  template <typename M>
+  friend void add_wire_members(TypeBuilder& b);
+
   static const ArgSpec& new_spec() {
     static const ArgSpec spec{name, "__new__", field_cnames<T>, N};
     return spec;

@@ -75,6 +75,9 @@ void sha256(const uint8_t* data, size_t len, uint8_t out[32]) noexcept;
 bool sha256_has_cpu_extensions() noexcept;
 
 namespace detail {
+// The initial hash state of SHA-256.
+inline constexpr uint32_t kSha256Init[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                                            0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
 // Compresses `blocks` consecutive 64-byte blocks into the state `h`, with the processor's SHA
 // instructions when sha256_has_cpu_extensions(), else with the portable code.
 void sha256_compress(uint32_t h[8], const uint8_t* data, size_t blocks) noexcept;
