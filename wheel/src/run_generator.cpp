@@ -57,14 +57,10 @@ PyObject* generator_body(const char* fname, PyObject* const* args, Py_ssize_t na
   views.reserve(size_t(count));
   for (Py_ssize_t i = 0; i < PyList_GET_SIZE(list); ++i) {
     Ref item = Ref::borrow(PyList_GET_ITEM(list, i));
-    if (!PyObject_CheckBuffer(item.get())) {
-      // The interpreter's own TypeError, without the argument's name.
-      Py_buffer probe;
-      if (PyObject_GetBuffer(item.get(), &probe, PyBUF_FULL_RO) != 0) return nullptr;
-      PyBuffer_Release(&probe);
-    }
+    // An element without the buffer protocol gets the interpreter's own TypeError, unnamed.
+    const char* name = PyObject_CheckBuffer(item.get()) ? "block_refs" : nullptr;
     auto view = std::make_unique<ByteView>();
-    if (!view->acquire(item.get(), "block_refs").ok()) return nullptr;
+    if (!view->acquire(item.get(), name).ok()) return nullptr;
     if (!view->contiguous()) panic("block_refs buffers must be contiguous");
     refs.push_back(view->bytes());
     views.push_back(std::move(view));
