@@ -44,10 +44,7 @@ assert len(FULL_ORDER) == 102
 
 
 def test_all_is_the_fixed_order_of_additions():
-    # Classes not built yet are left out; every function and constant is in its place.
-    optional = set(PROTOCOL_CLASSES) | set(BLS_CLASSES)
-    expected = [n for n in FULL_ORDER if n not in optional or hasattr(zarnext, n)]
-    assert zarnext.__all__ == expected
+    assert zarnext.__all__ == FULL_ORDER
     assert zarnext.__all__.count("LIMIT_OBJECTS") == 2
     for name in zarnext.__all__:
         assert hasattr(zarnext, name)

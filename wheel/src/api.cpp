@@ -1,15 +1,13 @@
 // The module entry PyInit_zarnext and the module body.
 //
-// The body adds, in this fixed order (it is the order of `__all__`), what the module holds so far: functions, constants
-// and classes land in their places as they are built. Functions are builtin functions owned by the module (so
+// The body adds, in this fixed order (it is the order of `__all__`), every function, constant
+// and class of the module. Functions are builtin functions owned by the module (so
 // `__module__` is "zarnext"), fast call with keywords, each doc its text signature only.
 #include <atomic>
 #include <cstdint>
 
-#include "coin.h"
-#include "coin_spend.h"
 #include "module_functions.h"
-#include "program.h"
+#include "protocol_classes.h"
 #include "run_generator.h"
 #include "run_program.h"
 #include "spend.h"
@@ -115,10 +113,10 @@ PyResult<void> populate_module(PyObject* m) {
   ZARN_CHECK(add_constant(m, "ALLOW_BACKREFS", ALLOW_BACKREFS));
   ZARN_CHECK(add_constant(m, "ANALYZE_SPENDS", ANALYZE_SPENDS));
 
-  // The protocol classes, in their order (those that exist so far).
-  ZARN_CHECK(add_class<Coin>(m));
-  ZARN_CHECK(add_class<Program>(m));
-  ZARN_CHECK(add_class<CoinSpend>(m));
+  // The protocol classes, in their order.
+#define ZARN_ADD_PROTOCOL_CLASS(C) ZARN_CHECK(add_class_##C(m));
+  ZARN_PROTOCOL_CLASSES(ZARN_ADD_PROTOCOL_CLASS)
+#undef ZARN_ADD_PROTOCOL_CLASS
 
   ZARN_CHECK(add_function(m, run_zarn_program_def));
 

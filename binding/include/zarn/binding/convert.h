@@ -108,6 +108,23 @@ struct PyField<U> {
   static PyResult<U> from_json(PyObject* o) { return from_python(o); }
 };
 
+// The one-byte enumerations: a plain int on every path. In: the u8 rule, then the enum's membership
+// test (ValueError "invalid enum value", the wire reader's text, for a byte outside the set).
+template <typename E>
+  requires std::is_enum_v<E> && requires(E e, uint8_t c) {
+    { zarn_enum_valid(e, c) } -> std::same_as<bool>;
+  }
+struct PyField<E> {
+  static PyObject* to_python(E v) noexcept { return PyLong_FromLong(long(uint8_t(v))); }
+  static PyResult<E> from_python(PyObject* o) {
+    ZARN_TRY(code, PyField<uint8_t>::from_python(o));
+    if (!zarn_enum_valid(E{}, code)) return raise_value_error(streamable_error_text(StreamableErrorKind::InvalidEnumValue));
+    return E(code);
+  }
+  static PyObject* to_json(E v) noexcept { return to_python(v); }
+  static PyResult<E> from_json(PyObject* o) { return from_python(o); }
+};
+
 template <>
 struct PyField<u128> {
   static PyObject* to_python(u128 v) noexcept { return u128_to_python(v); }

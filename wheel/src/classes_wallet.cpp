@@ -1,0 +1,41 @@
+// The Python types of the wallet protocol messages.
+#include "wallet_classes.h"
+#include "protocol_classes.h"
+
+namespace zarn::py {
+
+ZARN_DEFINE_ADD_CLASS(RequestPuzzleSolution)
+ZARN_DEFINE_ADD_CLASS(PuzzleSolutionResponse)
+ZARN_DEFINE_ADD_CLASS(RespondPuzzleSolution)
+ZARN_DEFINE_ADD_CLASS(RejectPuzzleSolution)
+ZARN_DEFINE_ADD_CLASS(SendTransaction)
+ZARN_DEFINE_ADD_CLASS(TransactionAck)
+ZARN_DEFINE_ADD_CLASS(NewPeakWallet)
+ZARN_DEFINE_ADD_CLASS(RequestBlockHeader)
+ZARN_DEFINE_ADD_CLASS(RespondBlockHeader)
+ZARN_DEFINE_ADD_CLASS(RejectHeaderRequest)
+ZARN_DEFINE_ADD_CLASS(RequestRemovals)
+ZARN_DEFINE_ADD_CLASS(RespondRemovals)
+ZARN_DEFINE_ADD_CLASS(RejectRemovalsRequest)
+ZARN_DEFINE_ADD_CLASS(RequestAdditions)
+ZARN_DEFINE_ADD_CLASS(RespondAdditions)
+ZARN_DEFINE_ADD_CLASS(RejectAdditionsRequest)
+ZARN_DEFINE_ADD_CLASS(RespondBlockHeaders)
+ZARN_DEFINE_ADD_CLASS(RejectBlockHeaders)
+ZARN_DEFINE_ADD_CLASS(RequestBlockHeaders)
+ZARN_DEFINE_ADD_CLASS(RequestHeaderBlocks)
+ZARN_DEFINE_ADD_CLASS(RejectHeaderBlocks)
+ZARN_DEFINE_ADD_CLASS(RespondHeaderBlocks)
+ZARN_DEFINE_ADD_CLASS(RegisterForPhUpdates)
+ZARN_DEFINE_ADD_CLASS(RespondToPhUpdates)
+ZARN_DEFINE_ADD_CLASS(RegisterForCoinUpdates)
+ZARN_DEFINE_ADD_CLASS(RespondToCoinUpdates)
+ZARN_DEFINE_ADD_CLASS(CoinStateUpdate)
+ZARN_DEFINE_ADD_CLASS(RequestChildren)
+ZARN_DEFINE_ADD_CLASS(RespondChildren)
+ZARN_DEFINE_ADD_CLASS(RequestSesInfo)
+ZARN_DEFINE_ADD_CLASS(RespondSesInfo)
+ZARN_DEFINE_ADD_CLASS(RequestFeeEstimates)
+ZARN_DEFINE_ADD_CLASS(RespondFeeEstimates)
+
+}  // namespace zarn::py
