@@ -127,6 +127,7 @@ void BM_Generator(benchmark::State& state) {
   uint64_t cost = 0;
   for (auto _ : state) {
     veriz::Allocator a = make_allocator(flags);
+    veriz::RecycleOnExit recycle(a);  // as the module's calls do
     auto r = Form == 1 ? run_block_generator_core<NoOpVisitor>(a, gen, {}, kBlockCost, flags)
                        : run_block_generator2_core<NoOpVisitor>(a, gen, {}, kBlockCost, flags);
     if (!r.ok() || r->spends.size() != n) {
@@ -153,6 +154,7 @@ void BM_MachineOnly(benchmark::State& state) {
   uint64_t cost = 0;
   for (auto _ : state) {
     veriz::Allocator a = make_allocator(flags);
+    veriz::RecycleOnExit recycle(a);
     auto g = backrefs ? veriz::deserialize_node_backrefs(a, gen) : veriz::deserialize_node(a, gen);
     if (!g.ok()) std::abort();
     uint64_t total = gen.size() * kGeneratorByteCost;

@@ -10,6 +10,7 @@ DEBIAN_PACKAGES=(
   libgmp-dev libssl-dev libsecp256k1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
+  unicode-data
   ca-certificates
 )
 # npm comes from Debian unless the machine already has a Node.js with its own npm
@@ -43,10 +44,39 @@ install_debian_packages() {
   apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
+# blst's build picks its code paths at compile time. Its build.sh turns on the ADX multiplication
+# code when the build machine's processor has ADX; the SHA-256 code is picked the same way here: the
+# SHA-extension compressor when the processor has them. The library is therefore tuned to the
+# machine that builds it (as with ADX, it needs those instructions wherever it runs).
+# ZARN_BLST_PORTABLE=1 builds blst's portable code instead, for any processor (or valgrind).
+BLST_CFLAGS="-O2 -fno-builtin -fPIC -Wall -Wextra"  # -fPIC: linked into the Python extension module
+blst_machine_flags() {
+  if [ "${ZARN_BLST_PORTABLE:-0}" = 1 ]; then printf '%s' "-D__BLST_PORTABLE__"; return; fi
+  case "$(uname -m)" in
+    x86_64)
+      if grep -q -e '^flags.*\bsha_ni\b' /proc/cpuinfo 2>/dev/null; then printf '%s' "-D__SHA__"; fi ;;
+  esac
+}
+blst_machine_features() {
+  local f=()
+  for flag in adx sha_ni; do
+    grep -q -e "^flags.*\b${flag}\b" /proc/cpuinfo 2>/dev/null && f+=("$flag")
+  done
+  printf '%s' "${f[*]:-}"
+}
+
 install_blst() {
+  local flags
+  flags="$(blst_machine_flags)"
+  # The stamp records the checked source and the build configuration, so that a build made from
+  # another source, with other flags or on a processor with other features is rebuilt.
+  local stamp_text
+  stamp_text="$(printf 'integrity %s\ncflags %s\nflags %s\ncpu %s' "${BLST_NPM_INTEGRITY}" \
+      "${BLST_CFLAGS}" "${flags}" "$(blst_machine_features)")"
   local stamp="${BLST_DIR}/.stamp"
-  if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "${BLST_NPM_INTEGRITY}" ] \
-      && [ -f "${BLST_DIR}/lib/libblst.a" ]; then
+  if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "${stamp_text}" ] \
+      && [ -f "${BLST_DIR}/lib/libblst.a" ] && [ -f "${BLST_DIR}/src/build.sh" ] \
+      && [ -f "${BLST_DIR}/machine-flags" ]; then
     log "blst ${BLST_VERSION} already built in ${BLST_DIR}"
     return
   fi
@@ -65,16 +95,21 @@ install_blst() {
   mkdir -p "$work/src"
   tar -xzf "$tarball" -C "$work/src" package/blst/src package/blst/build package/blst/bindings/blst.h \
       package/blst/bindings/blst_aux.h package/blst/LICENSE package/blst/build.sh
-  log "building blst ${BLST_VERSION}"
   local b="$work/src/package/blst"
-  # -fPIC: the library is linked into the Python extension module.
-  (cd "$b" && CFLAGS="-O2 -fno-builtin -fPIC -Wall -Wextra" ./build.sh >/dev/null)
+  # The checked source tree is kept beside the library: the fuzz build compiles an instrumented
+  # copy of blst from it (cmake/ZarnDeps.cmake).
+  cp -a "$b" "$work/blst-src"
+  log "building blst ${BLST_VERSION}${flags:+ with ${flags}}"
+  # shellcheck disable=SC2086  # $flags is a list of compiler flags
+  (cd "$b" && CFLAGS="${BLST_CFLAGS}" ./build.sh ${flags} >/dev/null)
   rm -rf "${BLST_DIR}"
   mkdir -p "${BLST_DIR}/lib" "${BLST_DIR}/include"
   cp "$b/libblst.a" "${BLST_DIR}/lib/"
   cp "$b/bindings/blst.h" "$b/bindings/blst_aux.h" "${BLST_DIR}/include/"
   cp "$b/LICENSE" "${BLST_DIR}/"
-  echo "${BLST_NPM_INTEGRITY}" > "$stamp"
+  mv "$work/blst-src" "${BLST_DIR}/src"
+  printf '%s\n' "${flags}" > "${BLST_DIR}/machine-flags"
+  printf '%s\n' "${stamp_text}" > "$stamp"
   log "blst installed in ${BLST_DIR}"
 }
 

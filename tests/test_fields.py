@@ -11,9 +11,10 @@ import pytest
 
 import _binding_check as bc
 from conftest import hash_oracle
-from _binding_check import Everything, Inner, Renamed
+from _binding_check import Everything, Holder, Inner, Renamed
 
 OUT_OF_RANGE = "out of range integral type conversion attempted"
+C_INT = "Python int too large to convert to C int"  # the interpreter's own text
 
 # Field kinds of Everything, in declaration order; a small reference model of the formats.
 U = {"u8": 1, "u16": 2, "u32": 4, "u64": 8, "u128": 16}
@@ -160,6 +161,9 @@ def test_json_round_trip(value):
         ("form", "0x" + "22" * 99, ValueError, "invalid length 99 expected 100"),
         ("flag", 1, TypeError, "'int' object cannot be converted to 'PyBool'"),
         ("small", 256, OverflowError, OUT_OF_RANGE),
+        ("small", 2**40, OverflowError, C_INT),
+        ("port", 2**31, OverflowError, C_INT),
+        ("port", 65536, OverflowError, OUT_OF_RANGE),
         ("cost", -1, OverflowError, None),
         ("maybe_inner", {"a": 1}, KeyError, "b"),
         ("name", b"x", TypeError, "'bytes' object cannot be converted to 'PyString'"),
@@ -231,12 +235,21 @@ CONVERSIONS = [
     ("small", Index(7), 7, None),
     ("small", 256, OverflowError, OUT_OF_RANGE),
     ("small", -1, OverflowError, OUT_OF_RANGE),
-    ("small", 2**63, OverflowError, "Python int too large to convert to C long"),
+    # u8/u16: the interpreter's C int conversion first (signed 32 bits), then the range
+    ("small", 2**63, OverflowError, C_INT),
+    ("small", 2**31 - 1, OverflowError, OUT_OF_RANGE),
+    ("small", 2**31, OverflowError, C_INT),
+    ("small", -(2**31), OverflowError, OUT_OF_RANGE),
+    ("small", -(2**31) - 1, OverflowError, C_INT),
+    ("small", 2**40, OverflowError, C_INT),
+    ("small", Index(2**40), OverflowError, C_INT),
     ("small", 2.0, TypeError, "'float' object cannot be interpreted as an integer"),
     ("small", Index(ValueError("boom")), ValueError, "boom"),
     ("small", Index(TypeError("boom")), TypeError, "boom"),
     ("port", 65536, OverflowError, OUT_OF_RANGE),
-    ("port", 2**40, OverflowError, OUT_OF_RANGE),  # beyond 16 bits but within a C long
+    ("port", 2**31 - 1, OverflowError, OUT_OF_RANGE),  # beyond 16 bits but within a C int
+    ("port", 2**40, OverflowError, C_INT),
+    ("port", -1, OverflowError, OUT_OF_RANGE),
     ("height", 2**32, OverflowError, OUT_OF_RANGE),
     ("height", -1, OverflowError, "can't convert negative int to unsigned"),
     ("height", 2**64, OverflowError, "int too big to convert"),
@@ -271,6 +284,7 @@ CONVERSIONS = [
     ("create_coin", [(H[:31], 1, None)], ValueError, "could not convert slice to array"),
     ("create_coin", [(H, 1, 5)], TypeError, "'int' object cannot be converted to 'PyBytes'"),
     ("capabilities", [(70000, "x")], OverflowError, OUT_OF_RANGE),
+    ("capabilities", [(2**32, "x")], OverflowError, C_INT),
 ]
 
 
@@ -420,3 +434,188 @@ def test_class_attributes_are_stored_once():
     assert Renamed.SIZE == 48 and type(Renamed.SIZE) is int
     assert Renamed.SELF is Renamed  # its value function asked for the type while it was being filled
     assert not hasattr(Inner, "SIZE")
+
+
+# The String text form: characters of each class of the Unicode Character Database the build is
+# pinned to (15.0), hand-picked because this interpreter's unicodedata may have another version.
+# None: printed unchanged; else the escape.
+TEXT_CHARACTERS = [
+    ("A", None), (" ", None), ("~", None), ("'", None),
+    ("\x00", "\\0"), ("\t", "\\t"), ("\n", "\\n"), ("\r", "\\r"), ('"', '\\"'), ("\\", "\\\\"),
+    ("\x01", "\\u{1}"), ("\x1b", "\\u{1b}"), ("\x7f", "\\u{7f}"), ("\x85", "\\u{85}"),  # Cc
+    ("\u00ad", "\\u{ad}"), ("\u200b", "\\u{200b}"), ("\ufeff", "\\u{feff}"), ("\U000e0001", "\\u{e0001}"),  # Cf
+    ("\u2028", "\\u{2028}"), ("\u2029", "\\u{2029}"),  # Zl, Zp
+    ("\u00a0", "\\u{a0}"), ("\u3000", "\\u{3000}"), ("\u2009", "\\u{2009}"),  # Zs other than U+0020
+    ("\u0301", "\\u{301}"), ("\u20dd", "\\u{20dd}"), ("\uff9e", "\\u{ff9e}"), ("\U000e0100", "\\u{e0100}"),  # Grapheme_Extend
+    ("\U00011f00", "\\u{11f00}"),  # a nonspacing mark assigned in 15.0
+    ("\u0378", "\\u{378}"), ("\uffff", "\\u{ffff}"), ("\U0010ffff", "\\u{10ffff}"), ("\U000e0080", "\\u{e0080}"),  # Cn
+    ("\ue000", "\\u{e000}"), ("\U000f0000", "\\u{f0000}"),  # Co
+    ("\u00e9", None), ("\u4e2d", None), ("\u05d0", None), ("\u0903", None),  # letters, a spacing mark
+    ("\U0001f600", None), ("\U0001fae8", None),  # emoji, one assigned in 15.0
+]
+
+
+@pytest.mark.parametrize("ch, escaped", TEXT_CHARACTERS)
+def test_string_text_form_escapes(ch, escaped):
+    shown = ch if escaped is None else escaped
+    text = str(make(name="<" + ch + ">"))
+    assert f'name: "<{shown}>", memo:' in text
+
+
+def test_string_text_form_of_a_mixed_string():
+    assert 'name: "e\\u{301}\\u{a0}x y\\u{2028}\u4e2d", memo' in str(make(name="e\u0301\u00a0x y\u2028\u4e2d"))
+
+
+def test_buffer_formats_and_refusals():
+    import array
+    import ctypes
+
+    wire = bytes(Inner(1, b"\x05"))
+    for blob in (
+        bytearray(wire), memoryview(wire), memoryview(wire).cast("c"), memoryview(wire).cast("B"),
+        array.array("B", wire), memoryview(wire).cast("c").cast("B"),
+    ):
+        assert Inner.from_bytes(blob) == Inner(1, b"\x05")
+        assert Inner.parse_prefix(blob) == (Inner(1, b"\x05"), len(wire))
+    for blob in (
+        memoryview(wire).cast("b"), memoryview(wire).cast("?"), array.array("b", wire), array.array("u", "ab"),
+        memoryview(bytes(8)).cast("H"), memoryview(bytes(8)).cast("c", shape=[2, 4]).cast("b"),
+    ):
+        for method in (Inner.from_bytes, Inner.parse_prefix):
+            with pytest.raises(BufferError) as info:
+                method(blob)
+            assert info.value.args == ("buffer contents are not compatible with u8",)
+    # ctypes arrays export no strides; the check comes before the format's
+    for blob in ((ctypes.c_ubyte * len(wire)).from_buffer_copy(wire), (ctypes.c_byte * 4)()):
+        for method in (Inner.from_bytes, Inner.parse_prefix):
+            with pytest.raises(BufferError) as info:
+                method(blob)
+            assert info.value.args == ("strides is null",)
+    for blob in ("abc", 5, None, [1, 2]):
+        for method in (Inner.from_bytes, Inner.parse_prefix):
+            with pytest.raises(TypeError) as info:
+                method(blob)
+            assert str(info.value) == f"argument 'blob': a bytes-like object is required, not '{type(blob).__name__}'"
+    with pytest.raises(TypeError) as info:
+        Inner.from_bytes(blob="abc")
+    assert str(info.value).startswith("argument 'blob': ")
+
+
+def call_with_dict(f, args, kwargs):
+    """Calls f(*args, **kwargs) through the C API, so a non-str key reaches the callee."""
+    import ctypes
+
+    call = ctypes.pythonapi.PyObject_Call
+    call.restype = ctypes.py_object
+    call.argtypes = [ctypes.py_object, ctypes.py_object, ctypes.py_object]
+    return call(f, tuple(args), kwargs)
+
+
+def test_argument_binding_texts():
+    c = Inner(1, b"")
+    cases = [
+        (lambda: Inner.from_bytes(), "Inner.from_bytes() missing 1 required positional argument: 'blob'"),
+        (lambda: Inner.parse_prefix(b"", b""), "Inner.parse_prefix() takes 1 positional arguments but 2 were given"),
+        (lambda: Inner.from_bytes(b"", blob=b""), "Inner.from_bytes() got multiple values for argument 'blob'"),
+        (lambda: Inner.from_bytes(data=b""), "Inner.from_bytes() got an unexpected keyword argument 'data'"),
+        (lambda: Inner.from_json_dict(), "Inner.from_json_dict() missing 1 required positional argument: 'o'"),
+        (lambda: c.__deepcopy__(), "Inner.__deepcopy__() missing 1 required positional argument: 'memo'"),
+        (lambda: c.__deepcopy__({}, {}), "Inner.__deepcopy__() takes 1 positional arguments but 2 were given"),
+        (lambda: c.replace(1), "Inner.replace() takes 0 positional arguments but 1 was given"),
+        (lambda: c.replace(1, 2), "Inner.replace() takes 0 positional arguments but 2 were given"),
+        (lambda: Inner(), "Inner.__new__() missing 2 required positional arguments: 'a' and 'b'"),
+        (lambda: Inner(b=b""), "Inner.__new__() missing 1 required positional argument: 'a'"),
+        (lambda: Inner(c=1), "Inner.__new__() got an unexpected keyword argument 'c'"),  # keywords before missing
+        (lambda: Inner(1, 2, 3, c=1), "Inner.__new__() takes 2 positional arguments but 3 were given"),
+        (lambda: Inner(1, a=1, c=1), "Inner.__new__() got multiple values for argument 'a'"),  # in keyword order
+        (lambda: Inner(1, c=1, a=1), "Inner.__new__() got an unexpected keyword argument 'c'"),
+        (lambda: Inner.__new__(Inner, 1, **{"b": b"", "\u00e9": 1}),
+         "Inner.__new__() got an unexpected keyword argument '\u00e9'"),
+        (lambda: call_with_dict(Inner.__new__, [Inner, 1], {5: 1, "b": b""}),
+         "'int' object cannot be converted to 'PyString'"),
+        (lambda: call_with_dict(Inner.__new__, [Inner, 1], {"b": b"", b"a": 1}),
+         "'bytes' object cannot be converted to 'PyString'"),
+    ]
+    for call, text in cases:
+        with pytest.raises(TypeError) as info:
+            call()
+        assert str(info.value) == text
+    # The prefixed error of a conversion keeps its own type's refusal text.
+    with pytest.raises(TypeError) as info:
+        Inner(a="1", b=b"")
+    assert str(info.value) == "argument 'a': 'str' object cannot be interpreted as an integer"
+
+
+# Holder: the same record as an OptionBox (boxed) and as a std::optional (plain), and a NodeType.
+def test_heap_optional_behaves_as_the_inline_one():
+    i = Inner(7, b"\x01")
+    for inner in (None, i):
+        h = Holder(inner, inner, 1)
+        flag = b"\x00" if inner is None else b"\x01" + bytes(inner)
+        assert bytes(h) == flag + flag + b"\x01"
+        assert h.get_hash() == hashlib.sha256(bytes(h)).digest()
+        one = struct.pack("<Q", 0) if inner is None else struct.pack("<Q", 1) + feed(INNER, inner)
+        assert hash(h) == hash_oracle(one + one + b"\x01")
+        assert h.boxed == h.plain == inner
+        if inner is not None:
+            assert h.boxed is not h.boxed and type(h.boxed) is Inner
+        some = "None" if inner is None else "Some(Inner { a: 7, b: 01 })"
+        assert str(h) == f"Holder {{ boxed: {some}, plain: {some}, kind: FullNode }}"
+        d = h.to_json_dict()
+        assert d["boxed"] == d["plain"] == (None if inner is None else {"a": 7, "b": "0x01"})
+        assert Holder.from_json_dict(d) == h and Holder.from_bytes(bytes(h)) == h
+        assert h.replace(boxed=None) == Holder(None, inner, 1)
+    b = bytes(Holder(i, None, 1))
+    for bad, text in ((b"\x02" + b[1:], "invalid optional encoding"), (b[:5], "unexpected end of buffer")):
+        with pytest.raises(ValueError) as info:
+            Holder.from_bytes(bad)
+        assert info.value.args == (text,)
+    with pytest.raises(TypeError) as info:
+        Holder(5, None, 1)
+    assert str(info.value) == "argument 'boxed': 'int' object cannot be converted to 'Inner'"
+    with pytest.raises(TypeError) as info:
+        Holder(None, None, 1).replace(boxed=5)
+    assert str(info.value) == "'int' object cannot be converted to 'Inner'"
+    with pytest.raises(KeyError):
+        Holder.from_json_dict({"boxed": {"a": 1}, "plain": None, "kind": 1})
+
+
+@pytest.mark.parametrize(
+    "code, exc, text",
+    [
+        (7, None, None),
+        (True, None, None),
+        (Index(3), None, None),
+        (0, ValueError, "invalid enum value"),
+        (8, ValueError, "invalid enum value"),
+        (256, OverflowError, OUT_OF_RANGE),
+        (-1, OverflowError, OUT_OF_RANGE),
+        (2**31, OverflowError, C_INT),
+        (2**40, OverflowError, C_INT),
+        ("1", TypeError, "'str' object cannot be interpreted as an integer"),
+    ],
+)
+def test_enum_field_conversions(code, exc, text):
+    base = Holder(None, None, 1)
+    entries = [
+        (lambda: Holder(None, None, code), "kind"),
+        (lambda: base.replace(kind=code), None),
+        (lambda: Holder.from_json_dict({"boxed": None, "plain": None, "kind": code}), None),
+    ]
+    for build, arg in entries:
+        if exc is None:
+            assert build().kind == int(code.__index__())
+            continue
+        with pytest.raises(exc) as info:
+            build()
+        want = f"argument '{arg}': {text}" if arg and exc is TypeError else text
+        assert str(info.value) == want
+    if exc is None:
+        assert Holder.from_bytes(b"\x00\x00" + bytes([int(code.__index__())])).kind == int(code.__index__())
+
+
+@pytest.mark.parametrize("byte", [0, 8, 255])
+def test_enum_wire_refusal(byte):
+    with pytest.raises(ValueError) as info:
+        Holder.from_bytes(b"\x00\x00" + bytes([byte]))
+    assert info.value.args == ("invalid enum value",)

@@ -81,6 +81,31 @@ def test_release_on_another_thread_is_reported(monkeypatch):
     assert seen == []
 
 
+def test_release_on_another_thread_gives_back_its_count(monkeypatch):
+    # A view freed on a foreign thread is still reported, but its arena count goes back, so the
+    # arena is freed with the last view wherever that one dies.
+    seen = []
+    monkeypatch.setattr(sys, "unraisablehook", lambda u: seen.append(str(u.exc_value)))
+    root = bc.lazy_node(LIST_1_2)
+    holder = list(root.pair)
+    assert bc.arena_count(root) == 3
+    run_in_thread(holder.clear)
+    assert bc.arena_count(root) == 1
+    assert seen == ["zarn_protocol::lazy_node::LazyNode is unsendbale, but is dropped on another thread!"] * 2
+    first, rest = root.pair  # the arena is intact for the views that remain
+    assert first.atom == b"\x01" and rest.pair[0].atom == b"\x02"
+    assert bc.arena_count(root) == 3
+
+    # Views made on a foreign thread and freed back here, down to the last one.
+    made = run_in_thread(lambda: bc.lazy_node(LIST_1_2).pair)["value"]
+    assert bc.arena_count(made[0]) == 2
+    keep = made[1]
+    del made
+    assert bc.arena_count(keep) == 1
+    del keep
+    assert len(seen) == 4
+
+
 def test_thread_identities_are_not_reused():
     # Nodes made on one short-lived thread are foreign to every later thread, even when the system
     # reuses the first thread's id.

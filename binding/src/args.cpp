@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "zarn/binding/errors.h"
+
 namespace zarn::py {
 
 namespace {
@@ -47,6 +49,10 @@ Py_ssize_t find_param(const ArgSpec& spec, PyObject* name) {
 }
 
 bool place_keyword(const ArgSpec& spec, PyObject* name, PyObject* value, PyObject** out) {
+  if (!PyUnicode_Check(name)) {
+    (void)raise_type_mismatch(name, "PyString");
+    return false;
+  }
   const Py_ssize_t i = find_param(spec, name);
   if (i < 0) {
     PyErr_Format(PyExc_TypeError, "%s got an unexpected keyword argument '%U'", member_name(spec).c_str(), name);

@@ -8,10 +8,11 @@ namespace zarn::py {
 
 namespace {
 
+// One unsigned byte per item: "B" or "c" (a char), with or without a byte-order prefix.
 bool is_u8_format(const char* f) noexcept {
   if (!f) return true;  // no format means unsigned bytes
   if (*f == '@' || *f == '=' || *f == '<' || *f == '>' || *f == '!') ++f;
-  return std::strcmp(f, "B") == 0;
+  return std::strcmp(f, "B") == 0 || std::strcmp(f, "c") == 0;
 }
 
 }  // namespace

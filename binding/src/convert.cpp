@@ -23,10 +23,10 @@ PyResult<Ref> as_index(PyObject* o) {
 
 }  // namespace
 
-PyResult<long> index_to_long_slow(PyObject* o) {
+PyResult<int> index_to_int_slow(PyObject* o) {
   Ref i = Ref::steal(PyNumber_Index(o));
   if (!i) return failed();
-  const long v = PyLong_AsLong(i.get());
+  const int v = long_as_c_int(i.get());
   if (v == -1 && PyErr_Occurred()) return failed();
   return v;
 }

@@ -1,6 +1,7 @@
 // _binding_check: a test-only extension module with records that use every field kind, so the
 // Python tests can drive each conversion through a generated class. Never installed.
 #include "lazy_node.h"
+#include "protocol_core.h"
 #include "veriz/serde.h"
 #include "zarn/binding/module.h"
 #include "zarn/binding/streamable_class.h"
@@ -42,12 +43,22 @@ struct Renamed {
   ZARN_RECORD(Renamed, x)
 };
 
+// The same record held on the heap and inline, and a one-byte enum.
+struct Holder {
+  OptionBox<Inner> boxed;
+  std::optional<Inner> plain;
+  NodeType kind = NodeType::FullNode;
+  ZARN_RECORD(Holder, boxed, plain, kind)
+};
+
 }  // namespace zarn::check
 
 template <>
 struct zarn::py::ClassDef<zarn::check::Inner> : zarn::py::StreamableClass<zarn::check::Inner> {};
 template <>
 struct zarn::py::ClassDef<zarn::check::Everything> : zarn::py::StreamableClass<zarn::check::Everything> {};
+template <>
+struct zarn::py::ClassDef<zarn::check::Holder> : zarn::py::StreamableClass<zarn::check::Holder> {};
 // Renamed also carries class attributes: SIZE, and SELF, whose value function asks for the class's
 // own type while its attributes are being stored.
 template <>
@@ -115,6 +126,50 @@ PyObject* lazy_node_body(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyO
   return lazy_node_to_python(SharedArena::adopt(std::move(arena)), *node);
 }
 
+// arena_count(node): how many counts the arena behind a LazyNode made by lazy_node() holds, read
+// without the thread check.
+PyObject* arena_count_body(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  static const char* const params[] = {"node"};
+  static const ArgSpec spec{nullptr, "arena_count", params, 1};
+  PyObject* node;
+  if (!parse_fastcall(spec, args, nargs, kwnames, &node)) return nullptr;
+  if (!PyClass<LazyNode>::check(node)) {
+    (void)raise_type_mismatch(node, "LazyNode");
+    return nullptr;
+  }
+  return PyLong_FromUnsignedLongLong(PyClass<LazyNode>::value(node).arena.use_count());
+}
+
+// core_type(name): the type of a protocol record that no module lists (FeeRate, FeeEstimate,
+// FeeEstimateGroup, Message, Handshake), created on first use; core_example(name): a value of one
+// of them made natively (the worked examples).
+PyObject* core_type_or_example(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, bool example) {
+  static const char* const params[] = {"name"};
+  static const ArgSpec type_spec{nullptr, "core_type", params, 1}, example_spec{nullptr, "core_example", params, 1};
+  PyObject* name;
+  if (!parse_fastcall(example ? example_spec : type_spec, args, nargs, kwnames, &name)) return nullptr;
+  auto s = str_utf8(name);
+  if (!s.ok()) return nullptr;
+  const auto pick = [&]<typename T>(T&& value) {
+    if (example) return PyClass<T>::wrap(std::move(value));
+    return Py_NewRef(reinterpret_cast<PyObject*>(PyClass<T>::type_object()));
+  };
+  const FeeEstimate estimate{std::nullopt, 60, FeeRate{5}};
+  if (*s == "FeeRate") return pick(FeeRate{5});
+  if (*s == "FeeEstimate") return pick(FeeEstimate(estimate));
+  if (*s == "FeeEstimateGroup") return pick(FeeEstimateGroup{std::nullopt, {estimate}});
+  if (*s == "Message") return pick(Message{ProtocolMessageTypes::RespondPeers, 5, Bytes{1, 2}});
+  if (*s == "Handshake") return pick(Handshake{"net", "1", "2", 8444, NodeType::FullNode, {{1, "1"}}});
+  (void)raise_value_error("no such type");
+  return nullptr;
+}
+PyObject* core_type_body(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return core_type_or_example(args, nargs, kwnames, false);
+}
+PyObject* core_example_body(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return core_type_or_example(args, nargs, kwnames, true);
+}
+
 // lazy_node_type(): the LazyNode type, which no module lists.
 PyObject* lazy_node_type_body(PyObject* /*module*/) {
   return Py_NewRef(reinterpret_cast<PyObject*>(PyClass<LazyNode>::type_object()));
@@ -122,7 +177,12 @@ PyObject* lazy_node_type_body(PyObject* /*module*/) {
 
 PyMethodDef functions[] = {
     {"lazy_node", as_cfunction(&fastcall<&lazy_node_body>), METH_FASTCALL | METH_KEYWORDS, "lazy_node(blob)\n--\n\n"},
+    {"arena_count", as_cfunction(&fastcall<&arena_count_body>), METH_FASTCALL | METH_KEYWORDS,
+     "arena_count(node)\n--\n\n"},
     {"lazy_node_type", as_cfunction(&noargs<&lazy_node_type_body>), METH_NOARGS, "lazy_node_type()\n--\n\n"},
+    {"core_type", as_cfunction(&fastcall<&core_type_body>), METH_FASTCALL | METH_KEYWORDS, "core_type(name)\n--\n\n"},
+    {"core_example", as_cfunction(&fastcall<&core_example_body>), METH_FASTCALL | METH_KEYWORDS,
+     "core_example(name)\n--\n\n"},
     {"add_inner_to", as_cfunction(&fastcall<&add_inner_to_body>), METH_FASTCALL | METH_KEYWORDS,
      "add_inner_to(module)\n--\n\n"},
     {"panic", as_cfunction(&fastcall<&panic_body>), METH_FASTCALL | METH_KEYWORDS, "panic(text)\n--\n\n"},
@@ -138,7 +198,7 @@ PyObject* init_body() {
   Ref m = Ref::steal(PyModule_Create(&module_def));
   if (!m) return nullptr;
   if (!add_class<check::Inner>(m.get()).ok() || !add_class<check::Everything>(m.get()).ok() ||
-      !add_class<check::Renamed>(m.get()).ok())
+      !add_class<check::Renamed>(m.get()).ok() || !add_class<check::Holder>(m.get()).ok())
     return nullptr;
   if (PyModule_AddObjectRef(m.get(), "PanicException", panic_exception_type()) != 0) return nullptr;
   return m.release();

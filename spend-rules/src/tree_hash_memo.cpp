@@ -35,12 +35,33 @@ uint64_t visit_op(veriz::NodePtr node) { return uint64_t(static_cast<uint32_t>(n
 uint64_t combine_op(veriz::NodePtr node) { return visit_op(node) | 1; }
 veriz::NodePtr op_node(uint64_t op) { return static_cast<veriz::NodePtr>(static_cast<uint32_t>(op >> 1)); }
 
+// The thread's spare memo vectors.
+using HashesSpare = veriz::ThreadCached<std::vector<zarn::Digest32>, 0>;
+using ValuesSpare = veriz::ThreadCached<std::vector<zarn::Digest32>, 1>;
+using OpsSpare = veriz::ThreadCached<std::vector<uint64_t>, 0>;
+
+template <typename Spare, typename T>
+void give_back(std::vector<T>& v) {
+  v.clear();
+  Spare::give(v, v.capacity() * sizeof(T));
+}
+
 }  // namespace
+
+TreeHashMemo::TreeHashMemo() : hashes_(HashesSpare::take()), ops_(OpsSpare::take()), values_(ValuesSpare::take()) {
+  hashes_.clear();
+}
+
+TreeHashMemo::~TreeHashMemo() {
+  give_back<HashesSpare>(hashes_);
+  give_back<OpsSpare>(ops_);
+  give_back<ValuesSpare>(values_);
+}
 
 zarn::Digest32 TreeHashMemo::hash(const veriz::Allocator& a, veriz::NodePtr root) {
   const ShortAtomHashes& short_atoms = short_atom_hashes();
   // Every pair of the arena has a slot, so remembering a pair never grows the table one by one.
-  if (pair_slots_.size() < a.pair_count()) pair_slots_.resize(a.pair_count(), 0);
+  pair_slots_.ensure(a.pair_count());
   ops_.clear();
   values_.clear();
   ops_.push_back(visit_op(root));
@@ -65,15 +86,16 @@ zarn::Digest32 TreeHashMemo::hash(const veriz::Allocator& a, veriz::NodePtr root
           values_.push_back(bytes.empty() ? veriz::kNilTreeHash : short_atoms.one_byte[bytes[0]]);
         } else if (bytes.size() <= kMemoAtomsLongerThan) {
           values_.push_back(veriz::tree_hash_atom(bytes));
-        } else if (const zarn::Digest32* known = lookup(atom_slots_, atom_index(node), hashes_)) {
+        } else if (const zarn::Digest32* known = lookup_atom(atom_index(node))) {
           values_.push_back(*known);
         } else {
           values_.push_back(veriz::tree_hash_atom(bytes));
+          atom_slots_.ensure(a.atom_count());
           remember(atom_slots_, atom_index(node), values_.back());
         }
         break;
       }
-      if (const zarn::Digest32* known = lookup(pair_slots_, pair_index(node), hashes_)) {
+      if (const zarn::Digest32* known = lookup_pair(pair_index(node))) {
         values_.push_back(*known);
         break;
       }

@@ -10,6 +10,8 @@ namespace {
 
 using veriz::NodePtr;
 
+NodePtr a_first(const veriz::Allocator& a, NodePtr n) { return a.node_view(n).first; }
+
 // One memo over many nodes of an arena, queried in any order, agrees with the plain tree hash.
 TEST(TreeHashMemo, AgreesWithTheTreeHash) {
   std::mt19937 rng(99);
@@ -32,6 +34,55 @@ TEST(TreeHashMemo, AgreesWithTheTreeHash) {
     EXPECT_EQ(memo.hash(a, n), kesp_utils::tree_hash_node(a, n));
   }
   EXPECT_EQ(memo.hash(a, nodes.back()), kesp_utils::tree_hash_node(a, nodes.back()));
+}
+
+// Memos of one thread share their tables between calls: a memo over a second arena, whose nodes
+// have the same handles as the first arena's but other contents, must not see the first memo's
+// hashes (pairs, or atoms long enough to be remembered), also when its arena is larger.
+TEST(TreeHashMemo, ANewMemoSeesNothingOfTheLastOne) {
+  auto build = [](veriz::Allocator& a, uint8_t fill, int n) {
+    NodePtr list = veriz::kNil;
+    for (int i = 0; i < n; ++i) {
+      const std::vector<uint8_t> long_atom(60 + i % 7, static_cast<uint8_t>(fill + i));
+      list = *a.new_pair(*a.new_pair(*a.new_atom(long_atom), veriz::kOne), list);
+    }
+    return list;
+  };
+  std::vector<zarn::Digest32> first;
+  {
+    veriz::Allocator a;
+    veriz::RecycleOnExit recycle(a);
+    const NodePtr list = build(a, 1, 200);
+    TreeHashMemo memo;
+    first.push_back(memo.hash(a, list));
+    first.push_back(memo.hash(a, a.node_view(list).first));
+  }
+  for (int n : {200, 5000}) {
+    veriz::Allocator b;
+    veriz::RecycleOnExit recycle(b);
+    const NodePtr list = build(b, 2, n);
+    TreeHashMemo memo;
+    EXPECT_EQ(memo.hash(b, a_first(b, list)), kesp_utils::tree_hash_node(b, a_first(b, list)));
+    EXPECT_EQ(memo.hash(b, list), kesp_utils::tree_hash_node(b, list));
+    EXPECT_NE(memo.hash(b, list), first[0]);
+  }
+}
+
+// The arena grows between the hashes of one memo (as it does between spends): the tables grow
+// with it and keep what they hold.
+TEST(TreeHashMemo, KeepsItsEntriesAsTheArenaGrows) {
+  veriz::Allocator a;
+  TreeHashMemo memo;
+  std::vector<NodePtr> roots;
+  NodePtr shared = *a.new_pair(*a.new_atom(std::vector<uint8_t>(100, 7)), veriz::kNil);
+  for (int round = 0; round < 6; ++round) {
+    NodePtr list = veriz::kNil;
+    for (int i = 0; i < 3000 << round; ++i) list = *a.new_pair(shared, list);
+    shared = *a.new_pair(list, shared);
+    roots.push_back(shared);
+    EXPECT_EQ(memo.hash(a, shared), kesp_utils::tree_hash_node(a, shared));
+  }
+  for (NodePtr r : roots) EXPECT_EQ(memo.hash(a, r), kesp_utils::tree_hash_node(a, r));
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "veriz/thread_cache.h"
+
 namespace veriz {
 
 void fatal(const char* message) {
@@ -52,19 +54,59 @@ void ByteHeap::reserve(size_t cap) {
   cap_ = next;
 }
 
+namespace {
+
+// The thread's spare arena buffers, one slot each for the heap and the two node tables.
+using HeapSpare = ThreadCached<ByteHeap>;
+using PairSpare = ThreadCached<std::vector<Allocator::PairEntry>>;
+using AtomSpare = ThreadCached<std::vector<Allocator::AtomEntry>>;
+
+}  // namespace
+
 Allocator::Allocator() : Allocator(kMaxHeapLimit, kMaxPairLimit, kMaxAtomLimit) {}
 
-Allocator::Allocator(uint64_t heap_limit, uint64_t pair_limit, uint64_t atom_limit)
+Allocator::Allocator(Uncached, uint64_t heap_limit, uint64_t pair_limit, uint64_t atom_limit)
     : heap_limit_(heap_limit), pair_limit_(pair_limit), atom_limit_(atom_limit) {
   if (heap_limit > kMaxHeapLimit) fatal("heap_limit must be at most 0xFFFFFFFF");
   if (pair_limit > kMaxPairLimit) fatal("pair_limit must be at most 0x7FFFFFFF");
   if (atom_limit >= 0x7FFFFFFF) fatal("atom_limit must be below 0x7FFFFFFF");
+}
+
+Allocator::Allocator(uint64_t heap_limit, uint64_t pair_limit, uint64_t atom_limit)
+    : Allocator(Uncached{}, heap_limit, pair_limit, atom_limit) {
+  u8_vec_ = HeapSpare::take();
+  pair_vec_ = PairSpare::take();
+  atom_vec_ = AtomSpare::take();
+  u8_vec_.truncate(0);
+  pair_vec_.clear();
+  atom_vec_.clear();
   u8_vec_.reserve(0x100000);
   pair_vec_.reserve(256);
   atom_vec_.reserve(256);
   *u8_vec_.grow(1) = 0x01;
   atom_vec_.push_back({0, 0});
   atom_vec_.push_back({0, 1});
+}
+
+Allocator Allocator::with_capacity(const Allocator& limits, size_t heap_bytes, size_t pairs, size_t atoms) {
+  Allocator a(Uncached{}, limits.heap_limit_, limits.pair_limit_, limits.atom_limit_);
+  a.u8_vec_.reserve(1 + heap_bytes);
+  a.pair_vec_.reserve(pairs);
+  a.atom_vec_.reserve(2 + atoms);
+  *a.u8_vec_.grow(1) = 0x01;
+  a.atom_vec_.push_back({0, 0});
+  a.atom_vec_.push_back({0, 1});
+  return a;
+}
+
+void Allocator::recycle() noexcept {
+  HeapSpare::give(u8_vec_, u8_vec_.capacity());
+  PairSpare::give(pair_vec_, pair_vec_.capacity() * sizeof(PairEntry));
+  AtomSpare::give(atom_vec_, atom_vec_.capacity() * sizeof(AtomEntry));
+  // What the spares did not keep goes back now.
+  u8_vec_ = ByteHeap();
+  std::vector<PairEntry>().swap(pair_vec_);
+  std::vector<AtomEntry>().swap(atom_vec_);
 }
 
 void Allocator::restore_checkpoint(const Checkpoint& cp) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "veriz/op_utils.h"
+#include "veriz/thread_cache.h"
 #include "veriz/traverse_path.h"
 
 namespace veriz {
@@ -29,18 +30,35 @@ constexpr const char kCostExceeded[] = "cost exceeded";
 inline bool is_one_byte(std::span<const uint8_t> b, uint8_t v) noexcept { return b.size() == 1 && b[0] == v; }
 
 // A growable stack of trivially copyable entries: push checks capacity only, so the loop's pushes
-// and pops stay a compare, a store and an increment.
+// and pops stay a compare, a store and an increment. An empty Stack owns no buffer; movable so
+// that a finished run can leave its buffer to the next run on the thread.
 template <typename T>
 class Stack {
   static_assert(std::is_trivially_copyable_v<T>);
 
  public:
-  explicit Stack(size_t initial) : data_(static_cast<T*>(std::malloc(initial * sizeof(T)))), cap_(initial) {
-    if (data_ == nullptr) fatal("out of memory for interpreter stack");
+  Stack() noexcept = default;
+  Stack(Stack&& o) noexcept
+      : data_(std::exchange(o.data_, nullptr)), size_(std::exchange(o.size_, 0)), cap_(std::exchange(o.cap_, 0)) {}
+  Stack& operator=(Stack&& o) noexcept {
+    std::swap(data_, o.data_);
+    std::swap(size_, o.size_);
+    std::swap(cap_, o.cap_);
+    return *this;
   }
-  Stack(const Stack&) = delete;
-  Stack& operator=(const Stack&) = delete;
   ~Stack() { std::free(data_); }
+
+  // Empties the stack and makes room for at least `cap` entries.
+  void reset(size_t cap) {
+    size_ = 0;
+    if (cap_ < cap) {
+      std::free(data_);
+      data_ = static_cast<T*>(std::malloc(cap * sizeof(T)));
+      if (data_ == nullptr) fatal("out of memory for interpreter stack");
+      cap_ = cap;
+    }
+  }
+  size_t capacity_bytes() const noexcept { return cap_ * sizeof(T); }
 
   size_t size() const noexcept { return size_; }
   bool empty() const noexcept { return size_ == 0; }
@@ -63,9 +81,17 @@ class Stack {
     cap_ = cap;
   }
 
-  T* data_;
+  T* data_ = nullptr;
   size_t size_ = 0;
-  size_t cap_;
+  size_t cap_ = 0;
+};
+
+// A stack taken from the thread's spares (slot Key) and given back when the run ends.
+template <typename T, int Key>
+class SpareStack : public Stack<T> {
+ public:
+  explicit SpareStack(size_t initial) : Stack<T>(ThreadCached<Stack<T>, Key>::take()) { this->reset(initial); }
+  ~SpareStack() { ThreadCached<Stack<T>, Key>::give(*this, this->capacity_bytes()); }
 };
 
 // One run's state. Every step returns false after storing its error in err_, so the loop carries
@@ -116,9 +142,9 @@ class Interpreter {
 
   Allocator& a_;
   const ZarnDialect& d_;
-  Stack<NodePtr> vals_;
-  Stack<NodePtr> envs_;
-  Stack<uint8_t> ops_;
+  SpareStack<NodePtr, 0> vals_;
+  SpareStack<NodePtr, 1> envs_;
+  SpareStack<uint8_t, 0> ops_;
   std::vector<SoftforkFrame> frames_;
   EvalErr err_;
 };

@@ -1,4 +1,5 @@
-// The block and weight-proof classes: the generated member set of each record.
+// The block and weight-proof classes: the generated member set of each record, and the computed
+// members of HeaderBlock, UnfinishedBlock, FullBlock and SubSlotData.
 #pragma once
 
 #include "chain_classes.h"
@@ -10,19 +11,140 @@
 #include "zarn/protocol/sub_epoch_summary.h"
 #include "zarn/protocol/weight_proof.h"
 
+namespace zarn::py::block_members {
+
+inline PyObject* bytes32_object(const Bytes32& b) {
+  return PyBytes_FromStringAndSize(reinterpret_cast<const char*>(b.data()), 32);
+}
+
+// A getter or method body over the receiver's value: the self check, then `f(value)`.
+template <typename T, auto F>
+PyObject* member(PyObject* self) {
+  auto v = PyClass<T>::self(self);
+  if (!v.ok()) return nullptr;
+  return F(**v);
+}
+
+}  // namespace zarn::py::block_members
+
 template <>
 struct zarn::py::ClassDef<zarn::EndOfSubSlotBundle> : zarn::py::StreamableClass<zarn::EndOfSubSlotBundle> {};
 template <>
-struct zarn::py::ClassDef<zarn::HeaderBlock> : zarn::py::StreamableClass<zarn::HeaderBlock> {};
+struct zarn::py::ClassDef<zarn::HeaderBlock> : zarn::py::StreamableClass<zarn::HeaderBlock> {
+  using V = HeaderBlock;
+  static PyObject* prev_header_hash(const V& v) { return block_members::bytes32_object(v.prev_header_hash()); }
+  static PyObject* height(const V& v) { return PyLong_FromUnsignedLong(v.height()); }
+  static PyObject* weight(const V& v) { return u128_to_python(v.weight()); }
+  static PyObject* header_hash(const V& v) { return block_members::bytes32_object(v.header_hash()); }
+  static PyObject* total_iters(const V& v) { return u128_to_python(v.total_iters()); }
+  static PyObject* log_string(const V& v) {
+    const std::string s = v.log_string();
+    return PyUnicode_FromStringAndSize(s.data(), Py_ssize_t(s.size()));
+  }
+  static PyObject* is_transaction_block(const V& v) { return PyBool_FromLong(v.is_transaction_block()); }
+  static PyObject* first_in_sub_slot(const V& v) { return PyBool_FromLong(v.first_in_sub_slot()); }
+
+  template <auto F>
+  static constexpr auto get = &getter<&block_members::member<V, F>>;
+  static void class_block(TypeBuilder& b) {
+    // prev_hash is the very same getter as prev_header_hash, under a second name.
+    b.getter("prev_header_hash", get<&prev_header_hash>);
+    b.getter("prev_hash", get<&prev_header_hash>);
+    b.getter("height", get<&height>);
+    b.getter("weight", get<&weight>);
+    b.getter("header_hash", get<&header_hash>);
+    b.getter("total_iters", get<&total_iters>);
+    b.getter("log_string", get<&log_string>);
+    b.getter("is_transaction_block", get<&is_transaction_block>);
+    b.getter("first_in_sub_slot", get<&first_in_sub_slot>);
+  }
+};
 template <>
-struct zarn::py::ClassDef<zarn::UnfinishedBlock> : zarn::py::StreamableClass<zarn::UnfinishedBlock> {};
+struct zarn::py::ClassDef<zarn::UnfinishedBlock> : zarn::py::StreamableClass<zarn::UnfinishedBlock> {
+  using V = UnfinishedBlock;
+  static PyObject* prev_header_hash(const V& v) { return block_members::bytes32_object(v.prev_header_hash()); }
+  static PyObject* partial_hash(const V& v) { return block_members::bytes32_object(v.partial_hash()); }
+  static PyObject* is_transaction_block(const V& v) { return PyBool_FromLong(v.is_transaction_block()); }
+  static PyObject* total_iters(const V& v) { return u128_to_python(v.total_iters()); }
+
+  template <auto F>
+  static constexpr auto get = &getter<&block_members::member<V, F>>;
+  template <auto F>
+  static PyCFunction method() { return as_cfunction(&noargs<&block_members::member<V, F>>); }
+  static void class_block(TypeBuilder& b) {
+    b.getter("prev_header_hash", get<&prev_header_hash>);
+    b.getter("partial_hash", get<&partial_hash>);
+    b.method("is_transaction_block", method<&is_transaction_block>(), METH_NOARGS,
+             "is_transaction_block($self)\n--\n\n");
+    b.getter("total_iters", get<&total_iters>);
+  }
+};
 template <>
-struct zarn::py::ClassDef<zarn::FullBlock> : zarn::py::StreamableClass<zarn::FullBlock> {};
+struct zarn::py::ClassDef<zarn::FullBlock> : zarn::py::StreamableClass<zarn::FullBlock> {
+  using V = FullBlock;
+  static PyObject* prev_header_hash(const V& v) { return block_members::bytes32_object(v.prev_header_hash()); }
+  static PyObject* header_hash(const V& v) { return block_members::bytes32_object(v.header_hash()); }
+  static PyObject* is_transaction_block(const V& v) { return PyBool_FromLong(v.is_transaction_block()); }
+  static PyObject* total_iters(const V& v) { return u128_to_python(v.total_iters()); }
+  static PyObject* height(const V& v) { return PyLong_FromUnsignedLong(v.height()); }
+  static PyObject* weight(const V& v) { return u128_to_python(v.weight()); }
+  // A new Python set of new Coin objects; the interpreter failing to build it is a panic.
+  static PyObject* get_included_reward_coins(const V& v) {
+    std::vector<Coin> coins = v.included_reward_coins();
+    Ref set = Ref::steal(PySet_New(nullptr));
+    if (!set) panic("failed to create a set");
+    for (Coin& c : coins) {
+      Ref coin = Ref::steal(PyClass<Coin>::wrap(std::move(c)));
+      if (PySet_Add(set.get(), coin.get()) != 0) panic("failed to add a Coin to a set");
+    }
+    return set.release();
+  }
+  static PyObject* is_fully_compactified(const V& v) { return PyBool_FromLong(v.is_fully_compactified()); }
+
+  template <auto F>
+  static constexpr auto get = &getter<&block_members::member<V, F>>;
+  template <auto F>
+  static PyCFunction method() { return as_cfunction(&noargs<&block_members::member<V, F>>); }
+  static void class_block(TypeBuilder& b) {
+    b.getter("prev_header_hash", get<&prev_header_hash>);
+    b.getter("header_hash", get<&header_hash>);
+    b.method("is_transaction_block", method<&is_transaction_block>(), METH_NOARGS,
+             "is_transaction_block($self)\n--\n\n");
+    b.getter("total_iters", get<&total_iters>);
+    b.getter("height", get<&height>);
+    b.getter("weight", get<&weight>);
+    b.method("get_included_reward_coins", method<&get_included_reward_coins>(), METH_NOARGS,
+             "get_included_reward_coins($self)\n--\n\n");
+    b.method("is_fully_compactified", method<&is_fully_compactified>(), METH_NOARGS,
+             "is_fully_compactified($self)\n--\n\n");
+  }
+};
 template <>
 struct zarn::py::ClassDef<zarn::SubEpochSummary> : zarn::py::StreamableClass<zarn::SubEpochSummary> {};
 template <>
-struct zarn::py::ClassDef<zarn::SubSlotData> : zarn::py::StreamableClass<zarn::SubSlotData> {};
+struct zarn::py::ClassDef<zarn::SubSlotData> : zarn::py::StreamableClass<zarn::SubSlotData> {
+  using V = SubSlotData;
+  static PyObject* is_end_of_slot(const V& v) { return PyBool_FromLong(v.is_end_of_slot()); }
+  static PyObject* is_challenge(const V& v) { return PyBool_FromLong(v.is_challenge()); }
+
+  template <auto F>
+  static PyCFunction method() { return as_cfunction(&noargs<&block_members::member<V, F>>); }
+  static void class_block(TypeBuilder& b) {
+    b.method("is_end_of_slot", method<&is_end_of_slot>(), METH_NOARGS, "is_end_of_slot($self)\n--\n\n");
+    b.method("is_challenge", method<&is_challenge>(), METH_NOARGS, "is_challenge($self)\n--\n\n");
+  }
+};
 template <>
 struct zarn::py::ClassDef<zarn::SubEpochChallengeSegment> : zarn::py::StreamableClass<zarn::SubEpochChallengeSegment> {};
 template <>
 struct zarn::py::ClassDef<zarn::SubEpochSegments> : zarn::py::StreamableClass<zarn::SubEpochSegments> {};
+
+// Their type creators and JSON walks are instantiated once, beside add_class (classes_*.cpp).
+ZARN_EXTERN_CLASS(EndOfSubSlotBundle)
+ZARN_EXTERN_CLASS(HeaderBlock)
+ZARN_EXTERN_CLASS(UnfinishedBlock)
+ZARN_EXTERN_CLASS(FullBlock)
+ZARN_EXTERN_CLASS(SubEpochSummary)
+ZARN_EXTERN_CLASS(SubSlotData)
+ZARN_EXTERN_CLASS(SubEpochChallengeSegment)
+ZARN_EXTERN_CLASS(SubEpochSegments)

@@ -2,6 +2,15 @@
 #include "block_classes.h"
 #include "protocol_classes.h"
 
+ZARN_INSTANTIATE_CLASS(EndOfSubSlotBundle)
+ZARN_INSTANTIATE_CLASS(HeaderBlock)
+ZARN_INSTANTIATE_CLASS(UnfinishedBlock)
+ZARN_INSTANTIATE_CLASS(FullBlock)
+ZARN_INSTANTIATE_CLASS(SubEpochSummary)
+ZARN_INSTANTIATE_CLASS(SubSlotData)
+ZARN_INSTANTIATE_CLASS(SubEpochChallengeSegment)
+ZARN_INSTANTIATE_CLASS(SubEpochSegments)
+
 namespace zarn::py {
 
 ZARN_DEFINE_ADD_CLASS(EndOfSubSlotBundle)

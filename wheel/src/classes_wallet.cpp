@@ -1,6 +1,28 @@
-// The Python types of the wallet protocol messages.
+// The Python types of the wallet protocol messages, first part: puzzle solutions, transactions,
+// peaks, removals, additions, sub-epoch summaries and fee estimates. The messages that hold header
+// blocks or coin states are in classes_wallet2.cpp (two units keep each compile short).
 #include "wallet_classes.h"
 #include "protocol_classes.h"
+
+ZARN_INSTANTIATE_CLASS(RequestPuzzleSolution)
+ZARN_INSTANTIATE_CLASS(PuzzleSolutionResponse)
+ZARN_INSTANTIATE_CLASS(RespondPuzzleSolution)
+ZARN_INSTANTIATE_CLASS(RejectPuzzleSolution)
+ZARN_INSTANTIATE_CLASS(SendTransaction)
+ZARN_INSTANTIATE_CLASS(TransactionAck)
+ZARN_INSTANTIATE_CLASS(NewPeakWallet)
+ZARN_INSTANTIATE_CLASS(RequestBlockHeader)
+ZARN_INSTANTIATE_CLASS(RejectHeaderRequest)
+ZARN_INSTANTIATE_CLASS(RequestRemovals)
+ZARN_INSTANTIATE_CLASS(RespondRemovals)
+ZARN_INSTANTIATE_CLASS(RejectRemovalsRequest)
+ZARN_INSTANTIATE_CLASS(RequestAdditions)
+ZARN_INSTANTIATE_CLASS(RespondAdditions)
+ZARN_INSTANTIATE_CLASS(RejectAdditionsRequest)
+ZARN_INSTANTIATE_CLASS(RequestSesInfo)
+ZARN_INSTANTIATE_CLASS(RespondSesInfo)
+ZARN_INSTANTIATE_CLASS(RequestFeeEstimates)
+ZARN_INSTANTIATE_CLASS(RespondFeeEstimates)
 
 namespace zarn::py {
 
@@ -12,7 +34,6 @@ ZARN_DEFINE_ADD_CLASS(SendTransaction)
 ZARN_DEFINE_ADD_CLASS(TransactionAck)
 ZARN_DEFINE_ADD_CLASS(NewPeakWallet)
 ZARN_DEFINE_ADD_CLASS(RequestBlockHeader)
-ZARN_DEFINE_ADD_CLASS(RespondBlockHeader)
 ZARN_DEFINE_ADD_CLASS(RejectHeaderRequest)
 ZARN_DEFINE_ADD_CLASS(RequestRemovals)
 ZARN_DEFINE_ADD_CLASS(RespondRemovals)
@@ -20,19 +41,6 @@ ZARN_DEFINE_ADD_CLASS(RejectRemovalsRequest)
 ZARN_DEFINE_ADD_CLASS(RequestAdditions)
 ZARN_DEFINE_ADD_CLASS(RespondAdditions)
 ZARN_DEFINE_ADD_CLASS(RejectAdditionsRequest)
-ZARN_DEFINE_ADD_CLASS(RespondBlockHeaders)
-ZARN_DEFINE_ADD_CLASS(RejectBlockHeaders)
-ZARN_DEFINE_ADD_CLASS(RequestBlockHeaders)
-ZARN_DEFINE_ADD_CLASS(RequestHeaderBlocks)
-ZARN_DEFINE_ADD_CLASS(RejectHeaderBlocks)
-ZARN_DEFINE_ADD_CLASS(RespondHeaderBlocks)
-ZARN_DEFINE_ADD_CLASS(RegisterForPhUpdates)
-ZARN_DEFINE_ADD_CLASS(RespondToPhUpdates)
-ZARN_DEFINE_ADD_CLASS(RegisterForCoinUpdates)
-ZARN_DEFINE_ADD_CLASS(RespondToCoinUpdates)
-ZARN_DEFINE_ADD_CLASS(CoinStateUpdate)
-ZARN_DEFINE_ADD_CLASS(RequestChildren)
-ZARN_DEFINE_ADD_CLASS(RespondChildren)
 ZARN_DEFINE_ADD_CLASS(RequestSesInfo)
 ZARN_DEFINE_ADD_CLASS(RespondSesInfo)
 ZARN_DEFINE_ADD_CLASS(RequestFeeEstimates)

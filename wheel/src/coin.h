@@ -16,3 +16,6 @@ struct zarn::py::ClassDef<zarn::Coin> : zarn::py::StreamableClass<zarn::Coin> {
     b.method("name", as_cfunction(&noargs<&name_body>), METH_NOARGS, "name($self)\n--\n\n");
   }
 };
+
+// Their type creators and JSON walks are instantiated once, beside add_class (classes_*.cpp).
+ZARN_EXTERN_CLASS(Coin)

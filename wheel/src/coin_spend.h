@@ -7,3 +7,6 @@
 
 template <>
 struct zarn::py::ClassDef<zarn::CoinSpend> : zarn::py::StreamableClass<zarn::CoinSpend> {};
+
+// Their type creators and JSON walks are instantiated once, beside add_class (classes_*.cpp).
+ZARN_EXTERN_CLASS(CoinSpend)

@@ -121,6 +121,7 @@ PyObject* supports_fast_forward_body(PyObject*, PyObject* const* args, Py_ssize_
   Coin new_coin{new_parent.coin_id(), spend.coin.puzzle_hash, spend.coin.amount};
 
   veriz::Allocator a = consensus::make_allocator(consensus::LIMIT_HEAP);
+  veriz::RecycleOnExit recycle(a);
   auto puzzle = veriz::deserialize_node(a, spend.puzzle_reveal.get_bytes());
   if (!puzzle.ok()) Py_RETURN_FALSE;
   auto solution = veriz::deserialize_node(a, spend.solution.get_bytes());
@@ -144,6 +145,7 @@ PyObject* fast_forward_singleton_body(PyObject*, PyObject* const* args, Py_ssize
   const CoinSpend& spend = PyClass<CoinSpend>::value(*spend_obj);
 
   veriz::Allocator a = consensus::make_allocator(consensus::LIMIT_HEAP);
+  veriz::RecycleOnExit recycle(a);
   auto puzzle = veriz::deserialize_node(a, spend.puzzle_reveal.get_bytes());
   if (!puzzle.ok()) {
     raise_os_error(puzzle.error().display());

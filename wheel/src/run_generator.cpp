@@ -46,6 +46,7 @@ PyObject* generator_body(const char* fname, PyObject* const* args, Py_ssize_t na
   if (!flags.ok()) return nullptr;
 
   veriz::Allocator a = consensus::make_allocator(*flags);
+  veriz::RecycleOnExit recycle(a);
 
   // Every view stays held until the run has finished: a later element's buffer request runs Python code, which could
   // otherwise resize an earlier bytearray under us.
@@ -117,6 +118,7 @@ PyObject* run_puzzle_body(PyObject*, PyObject* const* args, Py_ssize_t nargs, Py
   if (!flags.ok()) return nullptr;
 
   veriz::Allocator a = consensus::make_allocator(consensus::LIMIT_HEAP);
+  veriz::RecycleOnExit recycle(a);
   auto r = consensus::run_and_parse_puzzle(a, *puzzle, *solution, *parent_id, *amount, *max_cost, *flags);
   if (!r.ok()) {
     Ref exc_args =

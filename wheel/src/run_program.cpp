@@ -9,6 +9,7 @@
 #include "adapt_response.h"
 #include "function_args.h"
 #include "lazy_node.h"
+#include "veriz/copy_tree.h"
 #include "veriz/run_program.h"
 #include "veriz/serde.h"
 #include "veriz/zarn_dialect.h"
@@ -48,6 +49,7 @@ PyObject* run_zarn_program_body(PyObject*, PyObject* const* args, Py_ssize_t nar
   if (!flags.ok()) return nullptr;
 
   veriz::Allocator a = consensus::make_allocator(*flags);
+  veriz::RecycleOnExit recycle(a);
   auto program_node = read_program(a, *program, *flags);
   if (!program_node.ok()) {
     raise_os_error(program_node.error().display());
@@ -60,19 +62,24 @@ PyObject* run_zarn_program_body(PyObject*, PyObject* const* args, Py_ssize_t nar
   }
 
   std::optional<veriz::EvalResult> result;
+  // The value moves to an arena of its own, so that the run's arena, mostly nodes the run made on
+  // the way, is recycled. A value too large for that keeps the run's arena instead.
+  std::optional<std::pair<veriz::Allocator, veriz::NodePtr>> copied;
   {
     WithoutInterpreterLock unlocked;
     const veriz::ZarnDialect dialect(*flags);
     result.emplace(veriz::run_program(a, dialect, *program_node, *env_node, *max_cost));
+    if (result->ok()) copied = veriz::copy_tree(a, result->value().node, veriz::copy_budget_for(a));
   }
   if (!result->ok()) {
     adapt_response(a, result->error());
     return nullptr;
   }
-  const auto [cost, node] = result->value();
+  const uint64_t cost = result->value().cost;
   Ref py_cost = Ref::steal(PyLong_FromUnsignedLongLong(cost));
   if (!py_cost) return nullptr;
-  Ref lazy = Ref::steal(lazy_node_to_python(SharedArena::adopt(std::move(a)), node));
+  Ref lazy = Ref::steal(copied ? lazy_node_to_python(SharedArena::adopt(std::move(copied->first)), copied->second)
+                               : lazy_node_to_python(SharedArena::adopt(std::move(a)), result->value().node));
   return PyTuple_Pack(2, py_cost.get(), lazy.get());
 }
 
@@ -129,6 +136,7 @@ PyObject* get_puzzle_and_solution_for_coin_body(PyObject*, PyObject* const* args
   if (!flags.ok()) return nullptr;
 
   veriz::Allocator a = consensus::make_allocator(consensus::LIMIT_HEAP);
+  veriz::RecycleOnExit recycle(a);
   if (!program.contiguous()) panic("program must be contiguous");
   if (!env.contiguous()) panic("args must be contiguous");
   auto program_node = read_program(a, program.bytes(), *flags);

@@ -10,11 +10,11 @@ Result<SecretKey, BlsError> SecretKey::from_bytes(std::span<const uint8_t, kSize
   bool zero = true;
   for (uint8_t b : bytes) zero &= b == 0;
   if (!zero && !blst_scalar_fr_check(&s)) {
-    secure_wipe(&s, sizeof s);
+    wipe_key_scalar(&s, sizeof s);
     return Err(BlsError{BlsErrorKind::SecretKeyGroupOrder});
   }
   SecretKey key(s);
-  secure_wipe(&s, sizeof s);
+  wipe_key_scalar(&s, sizeof s);
   return key;
 }
 
@@ -25,7 +25,7 @@ SecretKey SecretKey::from_seed(std::span<const uint8_t> seed) {
   // blst reduces mod r, so the range check cannot fail; a zero key is accepted like any other.
   bool in_range = blst_scalar_fr_check(&s);
   SecretKey key(s);
-  secure_wipe(&s, sizeof s);
+  wipe_key_scalar(&s, sizeof s);
   if (!in_range) zarn::panic("from_seed");
   return key;
 }
@@ -84,7 +84,7 @@ SecretKey SecretKey::derive_unhardened(uint32_t index) const {
   blst_scalar sum;
   bool nonzero = blst_sk_add_n_check(&sum, &s_, &n);
   SecretKey child(sum);
-  secure_wipe(&sum, sizeof sum);
+  wipe_key_scalar(&sum, sizeof sum);
   if (!nonzero) zarn::panic("assertion failed: success");
   return child;
 }

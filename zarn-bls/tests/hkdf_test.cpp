@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <openssl/kdf.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,20 @@ TEST(HmacSha256, Rfc4231) {
     hmac_sha256(c.key, c.data, out);
     EXPECT_EQ(hex(out), c.mac);
   }
+}
+
+// A dropped HMAC state, keyed and fed but not finalised, leaves only zeros behind: both SHA-256
+// states have seen the key.
+TEST(HmacSha256, WipedWhenDropped) {
+  alignas(HmacSha256) unsigned char storage[sizeof(HmacSha256)];
+  const std::vector<uint8_t> key(32, 0xa5);
+  auto* mac = new (storage) HmacSha256(key);
+  mac->update(key);
+  bool nonzero = false;
+  for (unsigned char b : storage) nonzero |= b != 0;
+  ASSERT_TRUE(nonzero);
+  mac->~HmacSha256();
+  for (unsigned char b : storage) EXPECT_EQ(b, 0);
 }
 
 // RFC 5869 test cases 1 to 3 (SHA-256).

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 
 #include "zarn/traits/primitives.h"
 #include "zarn/traits/text.h"
@@ -24,28 +26,27 @@ void append_decimal_u128(std::string& out, uint64_t high, uint64_t low) {
 
 namespace {
 
-struct Range {
+struct EscapeRange {
   uint32_t lo, hi;
 };
 
-// See text.h: the characters printed as \u{...}. Sorted, non-overlapping.
-constexpr Range kEscaped[] = {
-    {0x0000, 0x001F}, {0x007F, 0x009F}, {0x00AD, 0x00AD}, {0x0300, 0x036F}, {0x0483, 0x0489},
-    {0x0591, 0x05BD}, {0x061C, 0x061C}, {0x180E, 0x180E}, {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF},
-    {0x200B, 0x200F}, {0x2028, 0x202E}, {0x2060, 0x2064}, {0x2066, 0x206F}, {0x20D0, 0x20FF},
-    {0xD800, 0xDFFF}, {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F}, {0xFEFF, 0xFEFF}, {0xFFF9, 0xFFFB},
-    {0xFFFE, 0xFFFF}, {0xE0100, 0xE01EF},
-};
+// kEscapedRanges and ZARN_UNICODE_VERSION, generated at build time (see text.h).
+#include "unicode_escapes.inc"
+
+static_assert(std::is_sorted(std::begin(kEscapedRanges), std::end(kEscapedRanges),
+                             [](const EscapeRange& a, const EscapeRange& b) { return a.hi < b.lo; }));
 
 bool escaped(uint32_t cp) {
-  for (const Range& r : kEscaped) {
-    if (cp < r.lo) return false;
-    if (cp <= r.hi) return true;
-  }
-  return false;
+  if (cp < 0x80) return cp < 0x20 || cp == 0x7F;  // the table's ASCII part, without the search
+  // The first range ending at or after cp; cp is escaped when that range starts at or before it.
+  const EscapeRange* r = std::lower_bound(std::begin(kEscapedRanges), std::end(kEscapedRanges), cp,
+                                          [](const EscapeRange& e, uint32_t c) { return e.hi < c; });
+  return r != std::end(kEscapedRanges) && r->lo <= cp;
 }
 
 }  // namespace
+
+std::string_view unicode_version() noexcept { return ZARN_UNICODE_VERSION; }
 
 void append_debug_string(std::string& out, std::string_view s) {
   out += '"';

@@ -38,6 +38,93 @@ TEST(Option, AbsentAndPresentZeroDiffer) {
   EXPECT_EQ(to_text(std::optional<uint32_t>(5)), "Some(5)");
 }
 
+// A record held through OptionBox: every form must be the std::optional one.
+struct Held {
+  uint64_t n = 0;
+  std::vector<uint32_t> items;
+  std::string label;
+  ZARN_RECORD(Held, n, items, label)
+};
+
+struct WithBox {
+  OptionBox<Held> boxed;
+  uint8_t tail = 0;
+  ZARN_RECORD(WithBox, boxed, tail)
+};
+struct WithOptional {
+  std::optional<Held> boxed;
+  uint8_t tail = 0;
+  ZARN_RECORD(WithOptional, boxed, tail)
+};
+
+TEST(OptionBox, EveryFormIsTheOptionalOne) {
+  static_assert(sizeof(OptionBox<Held>) == sizeof(void*));
+  const Held h{7, {1, 2}, "a\n"};
+  for (const std::optional<Held>& o : {std::optional<Held>(), std::optional<Held>(h)}) {
+    const WithOptional plain{o, 9};
+    const WithBox boxed{OptionBox<Held>(o), 9};
+    const Buffer wire = *to_bytes(plain);
+    EXPECT_EQ(*to_bytes(boxed), wire);
+    EXPECT_EQ(get_hash(boxed), get_hash(plain));
+    EXPECT_EQ(python_hash(boxed), python_hash(plain));
+    EXPECT_EQ(to_text(boxed).substr(7), to_text(plain).substr(12));  // past "WithBox" / "WithOptional"
+    auto back = from_bytes<WithBox>(wire);
+    ASSERT_TRUE(back.ok());
+    EXPECT_EQ(*back, boxed);
+    EXPECT_EQ(back->boxed.has_value(), o.has_value());
+  }
+  EXPECT_EQ(wire_hex(OptionBox<Held>()), "00");
+  EXPECT_EQ(wire_hex(OptionBox<Held>(h)), "01" "0000000000000007" "00000002" "00000001" "00000002" "00000002" "610a");
+  EXPECT_EQ(to_text(OptionBox<Held>(h)), "Some(Held { n: 7, items: [1, 2], label: \"a\\n\" })");
+  EXPECT_EQ(to_text(OptionBox<Held>()), "None");
+  EXPECT_EQ(siphash_of(OptionBox<Held>()), siphash_bytes("0000000000000000"));
+}
+
+TEST(OptionBox, ParseErrorsAreTheOptionalOnes) {
+  EXPECT_EQ(parse_error<OptionBox<Held>>(""), Kind::UnexpectedEndOfBuffer);
+  EXPECT_EQ(parse_error<OptionBox<Held>>("02").message(), "invalid optional encoding");
+  EXPECT_EQ(parse_error<OptionBox<Held>>("01000000000000000700"), Kind::UnexpectedEndOfBuffer);
+  EXPECT_EQ(parse_error<OptionBox<Held>>("0100000000000000070000000000000001ff"), Kind::InvalidStringEncoding);
+  EXPECT_EQ(parse_error<OptionBox<Held>>("0000"), Kind::InputBufferTooLarge);
+}
+
+TEST(OptionBox, CopiesAreDeepAndMovesTakeTheValue) {
+  OptionBox<Held> a(Held{1, {5}, "x"});
+  OptionBox<Held> b = a;
+  b->items.push_back(6);
+  b->label = "y";
+  EXPECT_EQ(a->items, std::vector<uint32_t>{5});
+  EXPECT_EQ(a->label, "x");
+  EXPECT_NE(&*a, &*b);
+  EXPECT_FALSE(a == b);
+  b = a;
+  EXPECT_TRUE(a == b);
+  const Held* where = &*a;
+  OptionBox<Held> c = std::move(a);
+  EXPECT_EQ(&*c, where);
+  c = std::nullopt;
+  EXPECT_FALSE(c.has_value());
+  EXPECT_TRUE(c == std::nullopt);
+  EXPECT_THROW((void)c.value(), std::bad_optional_access);
+  c.emplace(Held{2, {}, ""});
+  EXPECT_EQ(c.value().n, 2u);
+  // Conversions to and from std::optional copy the value.
+  std::optional<Held> o = c;
+  ASSERT_TRUE(o.has_value());
+  o->n = 3;
+  EXPECT_EQ(c->n, 2u);
+  c = o;
+  EXPECT_EQ(c->n, 3u);
+  EXPECT_EQ(c.to_optional()->n, 3u);
+  c.reset();
+  EXPECT_FALSE(c);
+  // Self-assignment keeps the value.
+  OptionBox<Held> d(Held{4, {1}, "z"});
+  OptionBox<Held>& alias = d;
+  d = alias;
+  EXPECT_EQ(d->n, 4u);
+}
+
 TEST(List, WireForm) {
   EXPECT_EQ(wire_hex(std::vector<uint32_t>()), "00000000");
   EXPECT_EQ(wire_hex(std::vector<uint32_t>{1, 2}), "000000020000000100000002");

@@ -168,6 +168,77 @@ TEST(Text, StringEscapes) {
   EXPECT_EQ(to_text(std::string("\xf0\x9f\x98\x80")), "\"\xf0\x9f\x98\x80\"");  // emoji printable
 }
 
+// UTF-8 of one code point (test helper, written independently of the parser's decoder).
+std::string utf8_of(uint32_t cp) {
+  std::string s;
+  if (cp < 0x80) {
+    s += char(cp);
+  } else if (cp < 0x800) {
+    s += char(0xC0 | cp >> 6);
+    s += char(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    s += char(0xE0 | cp >> 12);
+    s += char(0x80 | (cp >> 6 & 0x3F));
+    s += char(0x80 | (cp & 0x3F));
+  } else {
+    s += char(0xF0 | cp >> 18);
+    s += char(0x80 | (cp >> 12 & 0x3F));
+    s += char(0x80 | (cp >> 6 & 0x3F));
+    s += char(0x80 | (cp & 0x3F));
+  }
+  return s;
+}
+
+// One or two characters of each class of the Unicode Character Database 15.0 that the escape
+// table is built from, with how the text form must show them (empty: unchanged).
+TEST(Text, EscapeTableFollowsTheCharacterDatabase) {
+  EXPECT_EQ(unicode_version(), "15.0.0");
+  struct Case {
+    uint32_t cp;
+    const char* escaped;
+  };
+  const Case cases[] = {
+      {0x20, ""},            // the one space separator printed as itself
+      {0x7E, ""},            // ASCII
+      {0x1F, "\\u{1f}"},     // Cc
+      {0x9F, "\\u{9f}"},     // Cc (C1)
+      {0xA0, "\\u{a0}"},     // Zs
+      {0x3000, "\\u{3000}"}, // Zs
+      {0xAD, "\\u{ad}"},     // Cf
+      {0x61C, "\\u{61c}"},   // Cf
+      {0xE0001, "\\u{e0001}"},  // Cf (language tag)
+      {0x2028, "\\u{2028}"},    // Zl
+      {0x2029, "\\u{2029}"},    // Zp
+      {0x301, "\\u{301}"},      // Mn, Grapheme_Extend
+      {0x488, "\\u{488}"},      // Me, Grapheme_Extend
+      {0x9BE, "\\u{9be}"},      // Mc, but Grapheme_Extend (Other_Grapheme_Extend)
+      {0xFF9E, "\\u{ff9e}"},    // Lm, but Grapheme_Extend
+      {0x200C, "\\u{200c}"},    // Cf and Grapheme_Extend
+      {0xE0100, "\\u{e0100}"},  // variation selector, Grapheme_Extend
+      {0x903, ""},              // Mc, not Grapheme_Extend: printable
+      {0x378, "\\u{378}"},      // Cn
+      {0xFFFF, "\\u{ffff}"},    // Cn (noncharacter)
+      {0x1FFFE, "\\u{1fffe}"},  // Cn (noncharacter)
+      {0x10FFFF, "\\u{10ffff}"},  // Cn, the last code point
+      {0xE000, "\\u{e000}"},      // Co
+      {0xF0000, "\\u{f0000}"},    // Co (plane 15)
+      {0xE9, ""},                 // Ll
+      {0x4E2D, ""},               // Lo
+      {0x5D0, ""},                // Lo, right to left
+      {0x1F600, ""},              // So (emoji)
+      {0x1FAE8, ""},              // So, assigned in 15.0 (unassigned in 14.0)
+      {0x11F00, "\\u{11f00}"},    // Mn (Kawi), assigned in 15.0
+  };
+  for (const Case& c : cases) {
+    const std::string ch = utf8_of(c.cp);
+    const std::string want = std::string("\"") + (*c.escaped ? std::string(c.escaped) : ch) + "\"";
+    EXPECT_EQ(to_text(ch), want) << std::hex << c.cp;
+  }
+  // Neighbours of a range edge and a mixed string.
+  EXPECT_EQ(to_text(utf8_of(0x36F) + utf8_of(0x370)), "\"\\u{36f}" + utf8_of(0x370) + "\"");
+  EXPECT_EQ(to_text("a" + utf8_of(0x301) + " b" + utf8_of(0xA0) + "c"), "\"a\\u{301} b\\u{a0}c\"");
+}
+
 TEST(ClassOperations, FromBytesNeedsWholeInput) {
   EXPECT_EQ(parse_error<uint16_t>("010203").message(), "input buffer too large");
   auto p = parse_prefix<uint16_t>(unhex("010203"));

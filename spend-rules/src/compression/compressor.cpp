@@ -19,6 +19,7 @@ veriz::NodeResult wrap_with_decompressor(veriz::Allocator& a, veriz::NodePtr c) 
 
 veriz::IoResult<std::vector<uint8_t>> compress_generator(std::span<const uint8_t> program) {
   veriz::Allocator a;
+  veriz::RecycleOnExit recycle(a);
   ZARN_TRY(node, veriz::deserialize_node_backrefs(a, program));
   auto packed = veriz::serialize_node_backrefs(a, node);
   if (!packed.ok()) zarn::panic("can't compress");

@@ -39,12 +39,14 @@ IoResult<NodePtr> build_solution_generator_node(veriz::Allocator& a, std::span<c
 
 IoResult<std::vector<uint8_t>> build_solution_generator(std::span<const SolutionSpend> spends) {
   veriz::Allocator a;
+  veriz::RecycleOnExit recycle(a);
   ZARN_TRY(node, build_solution_generator_node(a, spends));
   return veriz::serialize_node(a, node);
 }
 
 IoResult<std::vector<uint8_t>> build_solution_generator_backrefs(std::span<const SolutionSpend> spends) {
   veriz::Allocator a;
+  veriz::RecycleOnExit recycle(a);
   ZARN_TRY(node, build_solution_generator_node(a, spends));
   return veriz::serialize_node_backrefs(a, node);
 }

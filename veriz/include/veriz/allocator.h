@@ -5,6 +5,10 @@
 // freed only all together, or by rolling back to a Checkpoint. Three limits (heap bytes, pairs,
 // atoms) are consensus: exceeding one is an EvalErr with a fixed text. On any error the arena is
 // left exactly as it was.
+//
+// A new arena starts on the buffers that an earlier arena of the same thread gave back with
+// recycle() (see thread_cache.h), so a call that recycles its arena leaves the next one memory
+// that is already mapped; limits and results do not depend on where the buffers came from.
 #pragma once
 
 #include <blst.h>
@@ -60,6 +64,7 @@ class ByteHeap {
   uint8_t* data() noexcept { return data_; }
   const uint8_t* data() const noexcept { return data_; }
   size_t size() const noexcept { return size_; }
+  size_t capacity() const noexcept { return cap_; }
   // Grows the capacity to at least `cap`; existing bytes stay (the buffer may move).
   void reserve(size_t cap);
   // Appends `n` bytes of unspecified content and returns where they start.
@@ -100,6 +105,10 @@ class Allocator {
   Allocator();
   // Fatal unless heap_limit <= 0xFFFFFFFF, pair_limit <= 0x7FFFFFFF, atom_limit < 0x7FFFFFFF.
   Allocator(uint64_t heap_limit, uint64_t pair_limit, uint64_t atom_limit);
+  // An arena with the limits of `limits` and room reserved for exactly this many heap bytes,
+  // pairs and atoms (beyond nil and one), on buffers of its own rather than the thread's spares:
+  // for an arena that outlives the call making it.
+  static Allocator with_capacity(const Allocator& limits, size_t heap_bytes, size_t pairs, size_t atoms);
   Allocator(Allocator&&) noexcept = default;
   Allocator& operator=(Allocator&&) noexcept = default;
   Allocator(const Allocator&) = delete;
@@ -185,7 +194,15 @@ class Allocator {
   uint64_t pair_limit() const noexcept { return pair_limit_; }
   uint64_t atom_limit() const noexcept { return atom_limit_; }
 
+  // Gives the arena's buffers to the calling thread's spares for the next arena made on this
+  // thread. The arena is left without any node: only destruction or assignment may follow. A
+  // moved-from arena has no buffers, and recycling it does nothing.
+  void recycle() noexcept;
+
  private:
+  struct Uncached {};
+  Allocator(Uncached, uint64_t heap_limit, uint64_t pair_limit, uint64_t atom_limit);
+
   // The error new_atom gives when `len` more bytes or one more atom do not fit.
   [[gnu::cold]] NodeResult atom_limit_error(size_t len) const;
   NodePtr push_atom(uint32_t start, uint32_t end) {
@@ -199,6 +216,19 @@ class Allocator {
   uint64_t heap_limit_;
   uint64_t pair_limit_;
   uint64_t atom_limit_;
+};
+
+// Recycles an arena when the scope ends, after everything declared later in the scope is gone.
+// An arena moved away in the meantime (to outlive the call) is not affected.
+class RecycleOnExit {
+ public:
+  explicit RecycleOnExit(Allocator& a) noexcept : a_(a) {}
+  RecycleOnExit(const RecycleOnExit&) = delete;
+  RecycleOnExit& operator=(const RecycleOnExit&) = delete;
+  ~RecycleOnExit() { a_.recycle(); }
+
+ private:
+  Allocator& a_;
 };
 
 }  // namespace veriz

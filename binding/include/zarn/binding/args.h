@@ -6,6 +6,7 @@
 // the member as "Class.member()", and returns false:
 //   "F takes N positional arguments but M was given" (or "were"); with optional parameters
 //   "F takes from R to N positional arguments but M were given";
+//   a keyword that is not a str: "'<type>' object cannot be converted to 'PyString'";
 //   "F got multiple values for argument 'x'";
 //   "F got an unexpected keyword argument 'x'";
 //   "F missing K required positional argument(s): 'a', 'b', and 'c'".

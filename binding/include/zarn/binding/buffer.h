@@ -4,8 +4,9 @@
 // Contract: acquire() asks the object for a read-only buffer with format, shape and strides
 // (PyBUF_FULL_RO). An object without the buffer protocol fails with the interpreter's TypeError,
 // named after the argument; a view without shape or strides fails with BufferError "shape is null"
-// / "strides is null"; a view whose items are not one-byte unsigned values (format "B", with or
-// without a byte-order prefix) fails with BufferError "buffer contents are not compatible with u8".
+// / "strides is null"; a view whose items are not one-byte unsigned values (item size 1 and format
+// "B" or "c", with or without a byte-order prefix, or no format) fails with BufferError "buffer
+// contents are not compatible with u8".
 // The view is released when the ByteView is destroyed, on every path. Contiguity is the caller's
 // check (contiguous()). A null arg_name leaves the TypeError as the interpreter wrote it, without
 // the "argument '<name>': " prefix. An exact bytes object is read in place (holding a reference

@@ -10,7 +10,7 @@
 //     static constexpr bool borrow_counter = true;      // an int64 borrow counter after the value
 //     static constexpr bool subclassable = true;        // Py_TPFLAGS_BASETYPE
 //     static constexpr bool owner_thread = true;        // a creating-thread word after the value;
-//     static constexpr const char* unsendable_drop_text; //   the value is released only there
+//     static constexpr const char* unsendable_drop_text; //   reported when released elsewhere
 //     static std::span<const ClassAttr> attributes();   // class attributes (SIZE, ...)
 //     static void after_create(PyTypeObject*);          // last touches on the new type
 //   };
@@ -155,15 +155,9 @@ struct PyClass {
     else return {};
   }
 
-  // The creator behind the type cell.
-  static PyResult<PyTypeObject*> create() {
-    TypeBuilder b;
-    Def::blocks(b);
-    const TypeShape shape{Def::name, Def::doc(), int(sizeof(Object)), kSubclassable, &dealloc<&release>};
-    ZARN_TRY(type, create_type_object(shape, b));
-    if constexpr (requires { Def::after_create(type); }) Def::after_create(type);
-    return type;
-  }
+  // The creator behind the type cell. Defined out of line, so a class's member set is compiled only
+  // where the creator is instantiated (see ZARN_EXTERN_CLASS), not in every user of the class.
+  static PyResult<PyTypeObject*> create();
   // The module's path: errors are returned, not printed.
   static PyResult<PyTypeObject*> get_or_create() { return get_or_try_create(cell, &create, Def::name, attributes()); }
   // Every other path; a ready cell costs one load and a test.
@@ -283,22 +277,34 @@ struct PyClass {
   }
 
   // The release slot: the value, then the memory, then the instance's reference to its type. A
-  // value with an owner thread is released only on that thread; elsewhere the release is reported
-  // as unraisable (Def::unsendable_drop_text) and the value is left as it is.
+  // value with an owner thread that is released on another thread is reported as unraisable
+  // (Def::unsendable_drop_text) and then released all the same: every release runs under the
+  // interpreter lock, so the value's plain counts cannot race with its owner thread.
   static void release(PyObject* o) {
     PyTypeObject* type = Py_TYPE(o);
-    if (on_owner_thread(o)) {
-      value(o).~T();
-    } else if constexpr (kOwner) {
-      PyObject *t, *v, *tb;
-      PyErr_Fetch(&t, &v, &tb);  // a release may run while another error is pending
-      PyErr_SetString(PyExc_RuntimeError, Def::unsendable_drop_text);
-      PyErr_WriteUnraisable(nullptr);
-      PyErr_Restore(t, v, tb);
+    if constexpr (kOwner) {
+      if (!on_owner_thread(o)) {
+        PyObject *t, *v, *tb;
+        PyErr_Fetch(&t, &v, &tb);  // a release may run while another error is pending
+        PyErr_SetString(PyExc_RuntimeError, Def::unsendable_drop_text);
+        PyErr_WriteUnraisable(nullptr);
+        PyErr_Restore(t, v, tb);
+      }
     }
+    value(o).~T();
     type->tp_free(o);
     Py_DECREF(type);
   }
 };
+
+template <typename T>
+PyResult<PyTypeObject*> PyClass<T>::create() {
+  TypeBuilder b;
+  Def::blocks(b);
+  const TypeShape shape{Def::name, Def::doc(), int(sizeof(Object)), kSubclassable, &dealloc<&release>};
+  ZARN_TRY(type, create_type_object(shape, b));
+  if constexpr (requires { Def::after_create(type); }) Def::after_create(type);
+  return type;
+}
 
 }  // namespace zarn::py

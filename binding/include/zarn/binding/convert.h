@@ -10,15 +10,16 @@
 // left unnamed: the constructor adds "argument '<field>': " (add_argument_name), replace does not.
 //
 //   bool       exactly a bool, else TypeError naming 'PyBool'
-//   u8, u16    __index__, then the platform's C long (its OverflowError passes), then the range:
-//              OverflowError "out of range integral type conversion attempted"
+//   u8, u16    __index__, then the interpreter's C int conversion (signed 32 bits; its OverflowError
+//              passes), then the range: OverflowError "out of range integral type conversion
+//              attempted" (so 256 and -1 give this text, 2^31 and -2^31-1 the interpreter's)
 //   u32        __index__, unsigned 64-bit conversion (its OverflowError passes), then < 2^32
 //   u64, u128  __index__, the interpreter's unsigned conversion only
 //   String     str or a subclass (else 'PyString'), its UTF-8 (encoding errors pass)
 //   Bytes      Python: bytes or a subclass (else 'PyBytes'); JSON: "0x" + hex (else 'PyString')
 //   Bytes<N>   as Bytes; another length: ValueError "could not convert slice to array" (Python) or
 //              "invalid length n expected N" (JSON)
-//   Option<T>  None is absent; anything else goes through T
+//   Option<T>  None is absent; anything else goes through T (OptionBox<T> the same)
 //   list<T>    Python: a str is refused, then the sequence walk ('Sequence'); JSON: any iterable
 //   tuple      Python: a tuple of exactly N items ('PyTuple', "expected tuple of length N, but got
 //              tuple of length M"); JSON: len() N and items 0..N-1 ("expected N elements, got M"),
@@ -53,15 +54,24 @@ concept PyConvertible = requires(const T& v, PyObject* o) {
 };
 
 // Integer conversions (the interpreter's index protocol first; exact ints skip it).
-PyResult<long> index_to_long_slow(PyObject* o);
+// The interpreter's C int conversion of an int: OverflowError "Python int too large to convert to C
+// int" outside the signed 32-bit range.
+inline int long_as_c_int(PyObject* o) noexcept {
+#if PY_VERSION_HEX >= 0x030D0000
+  return PyLong_AsInt(o);
+#else
+  return _PyLong_AsInt(o);
+#endif
+}
+PyResult<int> index_to_int_slow(PyObject* o);
 PyResult<uint64_t> index_to_u64_slow(PyObject* o);
-inline PyResult<long> index_to_long(PyObject* o) {
+inline PyResult<int> index_to_int(PyObject* o) {
   if (PyLong_CheckExact(o)) [[likely]] {
-    const long v = PyLong_AsLong(o);
+    const int v = long_as_c_int(o);
     if (v != -1 || !PyErr_Occurred()) return v;
     return failed();
   }
-  return index_to_long_slow(o);
+  return index_to_int_slow(o);
 }
 inline PyResult<uint64_t> index_to_u64(PyObject* o) {
   if (PyLong_CheckExact(o)) [[likely]] {
@@ -86,8 +96,8 @@ template <typename U>
 struct PyField<U> {
   static PyObject* to_python(U v) noexcept { return PyLong_FromLong(long(v)); }
   static PyResult<U> from_python(PyObject* o) {
-    ZARN_TRY(v, index_to_long(o));
-    if (v < 0 || uint64_t(v) > uint64_t(U(~U(0)))) return raise_overflow();
+    ZARN_TRY(v, index_to_int(o));
+    if (v < 0 || unsigned(v) > unsigned(U(~U(0)))) return raise_overflow();
     return U(v);
   }
   static PyObject* to_json(U v) noexcept { return to_python(v); }
@@ -201,6 +211,24 @@ struct PyField<FixedBytes<N>> {
 template <typename T>
 struct PyField<std::optional<T>> {
   using O = std::optional<T>;
+  static PyObject* to_python(const O& v) { return v ? PyField<T>::to_python(*v) : Py_NewRef(Py_None); }
+  static PyResult<O> from_python(PyObject* o) {
+    if (o == Py_None) return O();
+    ZARN_TRY(v, PyField<T>::from_python(o));
+    return O(std::move(v));
+  }
+  static PyObject* to_json(const O& v) { return v ? PyField<T>::to_json(*v) : Py_NewRef(Py_None); }
+  static PyResult<O> from_json(PyObject* o) {
+    if (o == Py_None) return O();
+    ZARN_TRY(v, PyField<T>::from_json(o));
+    return O(std::move(v));
+  }
+};
+
+// A heap-held optional: exactly Option<T>'s conversions.
+template <typename T>
+struct PyField<OptionBox<T>> {
+  using O = OptionBox<T>;
   static PyObject* to_python(const O& v) { return v ? PyField<T>::to_python(*v) : Py_NewRef(Py_None); }
   static PyResult<O> from_python(PyObject* o) {
     if (o == Py_None) return O();

@@ -10,12 +10,18 @@
 #include <vector>
 
 #include "veriz/allocator.h"
+#include "veriz/handle_table.h"
 #include "zarn/platform/sha256.h"
 
 namespace zarn::consensus {
 
 class TreeHashMemo {
  public:
+  TreeHashMemo();
+  TreeHashMemo(const TreeHashMemo&) = delete;
+  TreeHashMemo& operator=(const TreeHashMemo&) = delete;
+  ~TreeHashMemo();
+
   // The tree hash of `node` (SHA-256(01 || bytes) for an atom, SHA-256(02 || first || rest) for a
   // pair). Iterative; the arena must be the same one for every call on this memo, and nodes
   // already hashed must not have changed (arenas only grow, so they never do).
@@ -23,22 +29,27 @@ class TreeHashMemo {
 
  private:
   // Slots are indexed by the node's pair or atom index (handles are dense), holding 1 + the
-  // position of its hash in hashes_, or 0 when not yet hashed: no hashing of keys on lookup.
-  static const zarn::Digest32* lookup(const std::vector<uint32_t>& slots, size_t index,
-                                      const std::vector<zarn::Digest32>& hashes) {
-    if (index >= slots.size() || slots[index] == 0) return nullptr;
-    return &hashes[slots[index] - 1];
+  // position of its hash in hashes_, or 0 when not yet hashed: no hashing of keys on lookup. Only
+  // the slots of nodes hashed are ever touched, however large the arena.
+  const zarn::Digest32* lookup_pair(size_t index) const {
+    const uint32_t slot = pair_slots_.get(index);
+    return slot == 0 ? nullptr : &hashes_[slot - 1];
   }
-  void remember(std::vector<uint32_t>& slots, size_t index, const zarn::Digest32& h) {
-    if (index >= slots.size()) slots.resize(index + 1, 0);
+  const zarn::Digest32* lookup_atom(size_t index) const {
+    const uint32_t slot = atom_slots_.get(index);
+    return slot == 0 ? nullptr : &hashes_[slot - 1];
+  }
+  template <typename Table>
+  void remember(Table& slots, size_t index, const zarn::Digest32& h) {
     hashes_.push_back(h);
-    slots[index] = static_cast<uint32_t>(hashes_.size());
+    slots.set(index, static_cast<uint32_t>(hashes_.size()));
   }
 
-  std::vector<uint32_t> pair_slots_;
-  std::vector<uint32_t> atom_slots_;
+  veriz::HandleTable<0> pair_slots_;
+  veriz::HandleTable<1> atom_slots_;
+  // These three come from, and go back to, the thread's spares.
   std::vector<zarn::Digest32> hashes_;
-  // Scratch stacks, kept between calls; ops_ holds (handle << 1) | combine.
+  // Scratch stacks; ops_ holds (handle << 1) | combine.
   std::vector<uint64_t> ops_;
   std::vector<zarn::Digest32> values_;
 };

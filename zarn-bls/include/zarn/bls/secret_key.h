@@ -37,7 +37,7 @@ class SecretKey {
   SecretKey() noexcept : s_{} {}
   SecretKey(const SecretKey&) noexcept = default;
   SecretKey& operator=(const SecretKey&) noexcept = default;
-  ~SecretKey() { secure_wipe(&s_, sizeof s_); }
+  ~SecretKey() { wipe_key_scalar(&s_, sizeof s_); }
 
   // Accepts exactly 0..r-1 big-endian; anything else is SecretKeyGroupOrder.
   static Result<SecretKey, BlsError> from_bytes(std::span<const uint8_t, kSize> bytes) noexcept;

@@ -26,6 +26,7 @@ namespace bls_detail {
 template <typename V>
 struct FixedBlsLeaf {
   static constexpr size_t N = V::kSize;
+  static constexpr size_t kMinWireSize = N;
 
   static StreamResult stream(const V& v, Buffer& out) {
     v.stream(out);

@@ -4,14 +4,24 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 
 namespace zarn::bls {
 
-// Overwrites `len` bytes at `p` with zeros through volatile byte stores, which the compiler may
-// neither drop nor merge, even when the memory is about to be freed.
+// Overwrites `len` bytes at `p` with zeros in one memset that the compiler may not drop, even when
+// the memory is about to be freed: the empty asm takes the pointer and clobbers memory, so the
+// compiler must assume the zeros are read. The memset itself stays free to use wide stores.
 inline void secure_wipe(void* p, size_t len) noexcept {
+  std::memset(p, 0, len);
+  asm volatile("" : : "r"(p) : "memory");
+}
+
+// The wipe of a secret key's scalar and of the scratch scalars that hold a key: one volatile store
+// per byte, which the compiler may neither drop nor merge. Only for these 32-byte values; every
+// other secret is wiped with secure_wipe.
+inline void wipe_key_scalar(void* p, size_t len) noexcept {
   volatile uint8_t* v = static_cast<volatile uint8_t*>(p);
   for (size_t i = 0; i < len; ++i) v[i] = 0;
 }

@@ -151,6 +151,7 @@ struct Streamable<Bytes> {
 
 template <size_t N>
 struct Streamable<FixedBytes<N>> {
+  static constexpr size_t kMinWireSize = N;
   static StreamResult stream(const FixedBytes<N>& v, Buffer& out) {
     out.insert(out.end(), v.begin(), v.end());
     return Ok{};

@@ -9,7 +9,7 @@ namespace zarn {
 
 struct EndOfSubSlotBundle {
   ChallengeChainSubSlot challenge_chain;
-  std::optional<InfusedChallengeChainSubSlot> infused_challenge_chain;
+  OptionBox<InfusedChallengeChainSubSlot> infused_challenge_chain;
   RewardChainSubSlot reward_chain;
   SubSlotProofs proofs;
   ZARN_RECORD(EndOfSubSlotBundle, challenge_chain, infused_challenge_chain, reward_chain, proofs)

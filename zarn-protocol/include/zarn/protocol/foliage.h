@@ -1,5 +1,6 @@
 // The foliage of a block: its transaction-block record, block data, the foliage itself (whose
-// content hash is the block header hash) and the transactions info.
+// content hash is the block header hash) and the transactions info. Optional signatures are held on
+// the heap (OptionBox): an absent one costs a pointer, not a point.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +27,7 @@ struct FoliageTransactionBlock {
 struct FoliageBlockData {
   Bytes32 unfinished_reward_block_hash;
   PoolTarget pool_target;
-  std::optional<bls::Signature> pool_signature;
+  OptionBox<bls::Signature> pool_signature;
   Bytes32 farmer_reward_puzzle_hash;
   Bytes32 extension_data;
   ZARN_RECORD(FoliageBlockData, unfinished_reward_block_hash, pool_target, pool_signature, farmer_reward_puzzle_hash,
@@ -39,7 +40,7 @@ struct Foliage {
   FoliageBlockData foliage_block_data;
   bls::Signature foliage_block_data_signature;
   std::optional<Bytes32> foliage_transaction_block_hash;
-  std::optional<bls::Signature> foliage_transaction_block_signature;
+  OptionBox<bls::Signature> foliage_transaction_block_signature;
   ZARN_RECORD(Foliage, prev_block_hash, reward_block_hash, foliage_block_data, foliage_block_data_signature,
               foliage_transaction_block_hash, foliage_transaction_block_signature)
 

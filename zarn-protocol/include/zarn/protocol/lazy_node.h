@@ -2,7 +2,8 @@
 //
 // SharedArena is a reference-counted handle to a run's arena: copies share it, and the arena is
 // freed with the last handle. The count is a plain integer, not an atomic one: a handle and its
-// copies must stay on one thread (the Python class enforces that).
+// copies must never be touched by two threads at once (the Python class takes and gives back every
+// count under the interpreter lock).
 #pragma once
 
 #include <cstdint>

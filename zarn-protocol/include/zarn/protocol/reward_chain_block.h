@@ -1,5 +1,6 @@
 // The reward-chain records of a block: before its infusion (RewardChainBlockUnfinished) and after
 // (RewardChainBlock, which adds weight, height, the infusion-point VDFs and the transaction flag).
+// Optional VDF infos are held on the heap (OptionBox): an absent one costs a pointer.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +17,9 @@ struct RewardChainBlockUnfinished {
   uint8_t signage_point_index = 0;
   Bytes32 pos_ss_cc_challenge_hash;
   ProofOfSpace proof_of_space;
-  std::optional<VDFInfo> challenge_chain_sp_vdf;
+  OptionBox<VDFInfo> challenge_chain_sp_vdf;
   bls::Signature challenge_chain_sp_signature;
-  std::optional<VDFInfo> reward_chain_sp_vdf;
+  OptionBox<VDFInfo> reward_chain_sp_vdf;
   bls::Signature reward_chain_sp_signature;
   ZARN_RECORD(RewardChainBlockUnfinished, total_iters, signage_point_index, pos_ss_cc_challenge_hash, proof_of_space,
               challenge_chain_sp_vdf, challenge_chain_sp_signature, reward_chain_sp_vdf, reward_chain_sp_signature)
@@ -31,13 +32,13 @@ struct RewardChainBlock {
   uint8_t signage_point_index = 0;
   Bytes32 pos_ss_cc_challenge_hash;
   ProofOfSpace proof_of_space;
-  std::optional<VDFInfo> challenge_chain_sp_vdf;
+  OptionBox<VDFInfo> challenge_chain_sp_vdf;
   bls::Signature challenge_chain_sp_signature;
   VDFInfo challenge_chain_ip_vdf;
-  std::optional<VDFInfo> reward_chain_sp_vdf;
+  OptionBox<VDFInfo> reward_chain_sp_vdf;
   bls::Signature reward_chain_sp_signature;
   VDFInfo reward_chain_ip_vdf;
-  std::optional<VDFInfo> infused_challenge_chain_ip_vdf;
+  OptionBox<VDFInfo> infused_challenge_chain_ip_vdf;
   bool is_transaction_block = false;
   ZARN_RECORD(RewardChainBlock, weight, height, total_iters, signage_point_index, pos_ss_cc_challenge_hash,
               proof_of_space, challenge_chain_sp_vdf, challenge_chain_sp_signature, challenge_chain_ip_vdf,

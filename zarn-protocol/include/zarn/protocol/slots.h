@@ -1,5 +1,6 @@
 // The sub-slot records: the challenge-chain part of a block, and the challenge, infused-challenge and
-// reward chain records that end a sub-slot, with the proofs of its VDFs.
+// reward chain records that end a sub-slot, with the proofs of its VDFs. Optional VDF infos and proofs
+// are held on the heap (OptionBox): an absent one costs a pointer, not the value's size.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +14,7 @@ namespace zarn {
 
 struct ChallengeBlockInfo {
   ProofOfSpace proof_of_space;
-  std::optional<VDFInfo> challenge_chain_sp_vdf;
+  OptionBox<VDFInfo> challenge_chain_sp_vdf;
   bls::Signature challenge_chain_sp_signature;
   VDFInfo challenge_chain_ip_vdf;
   ZARN_RECORD(ChallengeBlockInfo, proof_of_space, challenge_chain_sp_vdf, challenge_chain_sp_signature,
@@ -46,7 +47,7 @@ struct RewardChainSubSlot {
 
 struct SubSlotProofs {
   VDFProof challenge_chain_slot_proof;
-  std::optional<VDFProof> infused_challenge_chain_slot_proof;
+  OptionBox<VDFProof> infused_challenge_chain_slot_proof;
   VDFProof reward_chain_slot_proof;
   ZARN_RECORD(SubSlotProofs, challenge_chain_slot_proof, infused_challenge_chain_slot_proof, reward_chain_slot_proof)
 };

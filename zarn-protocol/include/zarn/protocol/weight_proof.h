@@ -12,18 +12,18 @@
 namespace zarn {
 
 struct SubSlotData {
-  std::optional<ProofOfSpace> proof_of_space;
-  std::optional<VDFProof> cc_signage_point;
-  std::optional<VDFProof> cc_infusion_point;
-  std::optional<VDFProof> icc_infusion_point;
-  std::optional<VDFInfo> cc_sp_vdf_info;
+  OptionBox<ProofOfSpace> proof_of_space;
+  OptionBox<VDFProof> cc_signage_point;
+  OptionBox<VDFProof> cc_infusion_point;
+  OptionBox<VDFProof> icc_infusion_point;
+  OptionBox<VDFInfo> cc_sp_vdf_info;
   std::optional<uint8_t> signage_point_index;
-  std::optional<VDFProof> cc_slot_end;
-  std::optional<VDFProof> icc_slot_end;
-  std::optional<VDFInfo> cc_slot_end_info;
-  std::optional<VDFInfo> icc_slot_end_info;
-  std::optional<VDFInfo> cc_ip_vdf_info;
-  std::optional<VDFInfo> icc_ip_vdf_info;
+  OptionBox<VDFProof> cc_slot_end;
+  OptionBox<VDFProof> icc_slot_end;
+  OptionBox<VDFInfo> cc_slot_end_info;
+  OptionBox<VDFInfo> icc_slot_end_info;
+  OptionBox<VDFInfo> cc_ip_vdf_info;
+  OptionBox<VDFInfo> icc_ip_vdf_info;
   std::optional<u128> total_iters;
   ZARN_RECORD(SubSlotData, proof_of_space, cc_signage_point, cc_infusion_point, icc_infusion_point, cc_sp_vdf_info,
               signage_point_index, cc_slot_end, icc_slot_end, cc_slot_end_info, icc_slot_end_info, cc_ip_vdf_info,
@@ -36,7 +36,7 @@ struct SubSlotData {
 struct SubEpochChallengeSegment {
   uint32_t sub_epoch_n = 0;
   std::vector<SubSlotData> sub_slots;
-  std::optional<VDFInfo> rc_slot_end_info;
+  OptionBox<VDFInfo> rc_slot_end_info;
   ZARN_RECORD(SubEpochChallengeSegment, sub_epoch_n, sub_slots, rc_slot_end_info)
 };
 

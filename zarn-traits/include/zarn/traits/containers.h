@@ -8,10 +8,16 @@
 //     grows with the elements actually read, so FF FF FF FF with nothing after costs one failed
 //     element read.
 //   tuple = std::tuple<Ts...>: the members one after the other, in every form; text (a, b).
+//   OptionBox<T>: an Option<T> whose value lives on the heap, for large records that are usually
+//     absent (a record of many such fields in a list must not cost far more memory than its wire
+//     form). Every form (wire, digest, hash feed, equality, text, and the binding's JSON and
+//     Python forms) is Option<T>'s; only the storage differs: one pointer, null when absent.
 //
 // Equality is member-wise in order (lists: same count, then pairwise).
 #pragma once
 
+#include <algorithm>
+#include <memory>
 #include <optional>
 #include <tuple>
 #include <utility>
@@ -63,6 +69,148 @@ struct Streamable<std::optional<T>> {
   }
 };
 
+// An optional value held on the heap, with value semantics: copying copies the value (a deep copy),
+// moving moves the pointer. The interface is std::optional's, so a field can change from one to
+// the other without touching code that reads it. sizeof is one pointer.
+template <typename T>
+class OptionBox {
+ public:
+  using value_type = T;
+
+  constexpr OptionBox() noexcept = default;
+  constexpr OptionBox(std::nullopt_t) noexcept {}  // NOLINT(implicit)
+  OptionBox(const T& v) : p_(std::make_unique<T>(v)) {}  // NOLINT(implicit)
+  OptionBox(T&& v) : p_(std::make_unique<T>(std::move(v))) {}  // NOLINT(implicit)
+  OptionBox(const std::optional<T>& v) : p_(v ? std::make_unique<T>(*v) : nullptr) {}  // NOLINT(implicit)
+  OptionBox(std::optional<T>&& v) : p_(v ? std::make_unique<T>(std::move(*v)) : nullptr) {}  // NOLINT(implicit)
+  OptionBox(const OptionBox& o) : p_(o.p_ ? std::make_unique<T>(*o.p_) : nullptr) {}
+  OptionBox(OptionBox&& o) noexcept = default;
+  OptionBox& operator=(const OptionBox& o) {
+    if (this != &o) *this = OptionBox(o);
+    return *this;
+  }
+  OptionBox& operator=(OptionBox&& o) noexcept = default;
+  OptionBox& operator=(std::nullopt_t) noexcept {
+    p_.reset();
+    return *this;
+  }
+  ~OptionBox() = default;
+
+  bool has_value() const noexcept { return p_ != nullptr; }
+  explicit operator bool() const noexcept { return p_ != nullptr; }
+  // Unchecked access, as std::optional's: the value must be present.
+  const T& operator*() const noexcept { return *p_; }
+  T& operator*() noexcept { return *p_; }
+  const T* operator->() const noexcept { return p_.get(); }
+  T* operator->() noexcept { return p_.get(); }
+  const T& value() const {
+    if (!p_) throw std::bad_optional_access();
+    return *p_;
+  }
+  T& value() {
+    if (!p_) throw std::bad_optional_access();
+    return *p_;
+  }
+  template <typename... Args>
+  T& emplace(Args&&... args) {
+    p_ = std::make_unique<T>(std::forward<Args>(args)...);
+    return *p_;
+  }
+  void reset() noexcept { p_.reset(); }
+  // A copy as a std::optional.
+  std::optional<T> to_optional() const { return p_ ? std::optional<T>(*p_) : std::nullopt; }
+  operator std::optional<T>() const { return to_optional(); }  // NOLINT(implicit)
+
+  friend bool operator==(const OptionBox& a, std::nullopt_t) noexcept { return !a.p_; }
+  friend bool operator==(const OptionBox& a, const OptionBox& b) {
+    if (a.has_value() != b.has_value()) return false;
+    return !a || Streamable<T>::eq(*a, *b);
+  }
+
+ private:
+  std::unique_ptr<T> p_;
+};
+
+template <typename T>
+struct Streamable<OptionBox<T>> {
+  using E = StreamableError;
+  using Box = OptionBox<T>;
+  static StreamResult stream(const Box& v, Buffer& out) {
+    if (!v) {
+      out.push_back(0);
+      return Ok{};
+    }
+    out.push_back(1);
+    return Streamable<T>::stream(*v, out);
+  }
+  // Nothing is allocated for an absent value, a bad flag or a value that fails to parse.
+  static ParseResult<Box> parse(ParseCursor& c) {
+    ZARN_TRY(flag, read_bytes(c, 1));
+    if (flag[0] == 0) return Box();
+    if (flag[0] != 1) return Err(E(E::Kind::InvalidOptionalEncoding));
+    ZARN_TRY(v, Streamable<T>::parse(c));
+    return Box(std::move(v));
+  }
+  static void update_digest(const Box& v, Sha256& d) {
+    d.update_byte(v ? 1 : 0);
+    if (v) Streamable<T>::update_digest(*v, d);
+  }
+  static bool eq(const Box& a, const Box& b) { return a == b; }
+  static void hash(const Box& v, SipHasher13& h) {
+    h.write_u64(v ? 1 : 0);
+    if (v) Streamable<T>::hash(*v, h);
+  }
+  static void debug_fmt(const Box& v, std::string& out) {
+    if (!v) {
+      out += "None";
+      return;
+    }
+    out += "Some(";
+    Streamable<T>::debug_fmt(*v, out);
+    out += ')';
+  }
+};
+
+template <typename T>
+constexpr size_t min_wire_size();
+
+namespace detail {
+template <typename T>
+struct tuple_min_wire_size {
+  static constexpr bool is_tuple = false;
+};
+template <typename... Ts>
+struct tuple_min_wire_size<std::tuple<Ts...>> {
+  static constexpr bool is_tuple = true;
+  static constexpr size_t value() { return (size_t(0) + ... + min_wire_size<Ts>()); }
+};
+}  // namespace detail
+
+// The fewest wire bytes a value of T can take (at least 1): what bounds a list's reservation.
+// A leaf type states its own (Streamable<T>::kMinWireSize); records and tuples add up their
+// members; integers take their width; options, byte strings, strings and lists take their flag or
+// length word; anything else counts as 1.
+template <typename T>
+constexpr size_t min_wire_size() {
+  if constexpr (requires { Streamable<T>::kMinWireSize; }) {
+    return Streamable<T>::kMinWireSize;
+  } else if constexpr (requires { T::zarn_fields(); }) {
+    return std::apply(
+        [](const auto&... f) {
+          return (size_t(0) + ... + min_wire_size<typename std::decay_t<decltype(f)>::type>());
+        },
+        T::zarn_fields());
+  } else if constexpr (detail::tuple_min_wire_size<T>::is_tuple) {
+    return detail::tuple_min_wire_size<T>::value();
+  } else if constexpr (std::is_integral_v<T> || std::is_enum_v<T> || std::is_same_v<T, u128>) {
+    return sizeof(T);
+  } else if constexpr (requires(const T& v) { v.size(); v.begin(); }) {
+    return 4;  // strings and lists: their u32 count
+  } else {
+    return 1;
+  }
+}
+
 template <typename T>
 struct Streamable<std::vector<T>> {
   using E = StreamableError;
@@ -74,7 +222,11 @@ struct Streamable<std::vector<T>> {
   }
   static ParseResult<std::vector<T>> parse(ParseCursor& c) {
     ZARN_TRY(count, Streamable<uint32_t>::parse(c));
-    std::vector<T> v;  // no reserve(count): the count is untrusted
+    // The count is untrusted: reserve only as many elements as the rest of the input can hold, so
+    // a lying count costs nothing and an honest one costs no regrowth.
+    std::vector<T> v;
+    constexpr size_t kMin = std::max<size_t>(1, min_wire_size<T>());
+    v.reserve(std::min<size_t>(count, c.remaining() / kMin));
     for (uint32_t i = 0; i < count; ++i) {
       ZARN_TRY(x, Streamable<T>::parse(c));
       v.push_back(std::move(x));

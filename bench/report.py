@@ -1,0 +1,208 @@
+"""One benchmark report: every contender beside its floor, with the ratio and its target.
+
+Run through scripts/bench.sh (which builds the Release benchmarks and pins this process to one
+core). Native pairs come from the Google Benchmark binaries in <build>/bench, run with random
+interleaving of repetitions; Python pairs are timed here, contender and floor alternating, each
+sample sized to about 20 ms. Every figure is the median over the rounds; the ratio is
+median(contender) / median(floor), so the shared machine's drift cancels out.
+
+    python3 bench/report.py --build build [--rounds 7] [--only SUBSTRING]
+"""
+
+import argparse
+import json
+import os
+import pathlib
+import statistics
+import subprocess
+import sys
+import time
+import timeit
+
+HERE = pathlib.Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE))
+
+# (binary, contender, floor, target): names as Google Benchmark prints them (arguments included).
+NATIVE_PAIRS = [
+    ("bench_streamable", "BM_Sha256/33", "BM_Sha256_libcrypto/33", 1.0),
+    ("bench_streamable", "BM_Sha256/1048576", "BM_Sha256_libcrypto/1048576", 1.05),
+    ("bench_serde", "BM_TreeHashFromBytes", "BM_Sha256SameBlocks", 1.3),
+    ("bench_serde", "BM_TreeHashNodePlain", "BM_Sha256SameBlocks", 1.3),
+    ("bench_ops", "BM_int<veriz::op_add>/bytes:8/gmp:0", "BM_int<veriz::op_add>/bytes:8/gmp:1", 0.34),
+    ("bench_ops", "BM_int<veriz::op_multiply>/bytes:8/gmp:0", "BM_int<veriz::op_multiply>/bytes:8/gmp:1", 0.34),
+    ("bench_ops", "BM_secp256k1_op", "BM_secp256k1_raw", 1.05),
+    ("bench_ops", "BM_secp256r1_op", "BM_secp256r1_raw", 1.05),
+    ("bench_ops", "BM_bls_verify_op", "BM_bls_verify_raw", 1.05),
+    ("bench_bls", "BM_Verify", "BM_VerifyRaw", 1.05),
+    ("bench_bls", "BM_AggregateVerify/100", "BM_AggregateVerifyRaw/100", 1.05),
+    ("bench_bls", "BM_Sign", "BM_SignRaw", 1.05),
+    ("bench_bls", "BM_G1FromBytes", "BM_G1FromBytesRaw", 1.05),
+    ("bench_bls", "BM_G2FromBytes", "BM_G2FromBytesRaw", 1.05),
+    ("bench_bls", "BM_KeyGen", "BM_KeyGenRaw", 1.05),
+    ("bench_bls", "BM_DeriveChildSk", "BM_DeriveChildSkRaw", 1.0),
+    ("bench_protocol_core", "BM_SpendBundle_FromBytes", "BM_Floor_ParseFloor", 1.2),
+    ("bench_protocol_core", "BM_SpendBundle_GetHash", "BM_Floor_Sha256", 1.1),
+    ("bench_chain", "BM_RewardChainBlockFromBytes", "BM_RewardChainBlockPointChecksRaw", 1.1),
+    ("bench_chain", "BM_FoliageHeaderHash/0", "BM_FoliageWireSha256/0", 1.2),
+    ("bench_chain", "BM_FoliageHeaderHash/1", "BM_FoliageWireSha256/1", 1.2),
+    # the spend rules of a 1,000-spend block over its machine runs and puzzle hashes (+20%, then 1.1x)
+    ("bench_spend_rules", "BM_Generator<2>/spends:1000/backrefs:0",
+     "BM_MachineOnly<2>/spends:1000/backrefs:0/hashes:1", 1.32),
+]
+
+
+# (binary, benchmark, counter, target): benchmarks that time their own floor in alternating rounds
+# and report the ratio as a counter.
+NATIVE_RATIOS = [
+    ("bench_blocks", "BM_FromBytes", "x_floor", 1.2),
+    ("bench_blocks", "BM_GetHash", "x_floor", 1.1),
+    ("bench_blocks", "BM_HeaderHash", "x_floor", 1.1),
+    ("bench_blocks", "BM_ToBytes", "x_floor", 1.5),
+]
+
+
+def run_ratios(build, rounds, only):
+    rows = []
+    for binary, name, counter, target in NATIVE_RATIOS:
+        label = f"{binary} {name} (own floor)"
+        if only and only not in label:
+            continue
+        exe = pathlib.Path(build) / "bench" / binary
+        out = subprocess.run([str(exe), f"--benchmark_filter=^{name}$", f"--benchmark_repetitions={rounds}",
+                              "--benchmark_report_aggregates_only=true", "--benchmark_format=json"],
+                             capture_output=True, text=True) if exe.exists() else None
+        if out is None or out.returncode != 0:
+            rows.append((label, None, None, target, "not run"))
+            continue
+        for bm in json.loads(out.stdout)["benchmarks"]:
+            if bm.get("aggregate_name") == "median" and counter in bm:
+                t = bm["cpu_time"] * {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[bm["time_unit"]]
+                rows.append((label, t, t / bm[counter], target, ""))
+                break
+        else:
+            rows.append((label, None, None, target, "counter missing"))
+    return rows
+
+
+def run_native(build, rounds, only, extra):
+    """Rows for the native pairs; `extra` maps binary -> benchmark names whose medians are also
+    wanted (the native floors of Python pairs). Returns (rows, medians by (binary, name))."""
+    bench_dir = pathlib.Path(build) / "bench"
+    by_binary = {}
+    for binary, a, b, target in NATIVE_PAIRS:
+        if only and only not in a and only not in binary:
+            continue
+        by_binary.setdefault(binary, []).append((a, b, target))
+    for binary in extra:
+        by_binary.setdefault(binary, [])
+    rows = []
+    found = {}
+    for binary, pairs in by_binary.items():
+        exe = bench_dir / binary
+        if not exe.exists():
+            rows += [(f"{a} / {b}", None, None, target, f"{binary} not built") for a, b, target in pairs]
+            continue
+        names = sorted({n for a, b, _ in pairs for n in (a, b)} | set(extra.get(binary, ())))
+        regex = "^(" + "|".join(n.replace("<", ".").replace(">", ".") for n in names) + ")$"
+        out = subprocess.run(
+            [str(exe), f"--benchmark_filter={regex}", f"--benchmark_repetitions={rounds}",
+             "--benchmark_enable_random_interleaving=true", "--benchmark_report_aggregates_only=true",
+             "--benchmark_min_time=0.05", "--benchmark_format=json"],
+            capture_output=True, text=True)
+        if out.returncode != 0:
+            rows += [(f"{a} / {b}", None, None, target, "run failed") for a, b, target in pairs]
+            continue
+        medians = {}
+        for bm in json.loads(out.stdout)["benchmarks"]:
+            if bm.get("aggregate_name") == "median":
+                medians[bm["run_name"]] = bm["cpu_time"] * {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[bm["time_unit"]]
+        found.update({(binary, n): t for n, t in medians.items()})
+        for a, b, target in pairs:
+            if a in medians and b in medians:
+                rows.append((f"{a} / {b}", medians[a], medians[b], target, ""))
+            else:
+                rows.append((f"{a} / {b}", None, None, target, "benchmark missing"))
+    return rows, found
+
+
+def sample(fn, number):
+    return timeit.timeit(fn, number=number) / number
+
+
+def calibrate(fn):
+    number = 1
+    while True:
+        t = timeit.timeit(fn, number=number)
+        if t >= 0.02 or number >= 1 << 24:
+            return max(1, int(number * 0.02 / max(t, 1e-9)))
+        number *= 4
+
+
+def run_python(pairs, rounds, native):
+    rows = []
+    for name, contender, floor, target in pairs:
+        nc = calibrate(contender)
+        if isinstance(floor, tuple):  # a native benchmark's figure: time the contender alone
+            tc = [sample(contender, nc) for _ in range(rounds)]
+            f = native.get(floor[1:])
+            rows.append((name, statistics.median(tc) * 1e9, f, target, "" if f else "native floor missing"))
+            continue
+        nf = calibrate(floor)
+        tc, tf = [], []
+        for _ in range(rounds):
+            tc.append(sample(contender, nc))
+            tf.append(sample(floor, nf))
+        rows.append((name, statistics.median(tc) * 1e9, statistics.median(tf) * 1e9, target, ""))
+    return rows
+
+
+def fmt_ns(ns):
+    if ns is None:
+        return "-"
+    for unit, scale in (("s", 1e9), ("ms", 1e6), ("us", 1e3)):
+        if ns >= scale:
+            return f"{ns / scale:.3g} {unit}"
+    return f"{ns:.3g} ns"
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build", default="build")
+    ap.add_argument("--rounds", type=int, default=7)
+    ap.add_argument("--only", default="")
+    ap.add_argument("--skip-native", action="store_true")
+    ap.add_argument("--skip-python", action="store_true")
+    args = ap.parse_args()
+
+    start = time.time()
+    py = []
+    if not args.skip_python:
+        import py_pairs  # needs the installed module
+
+        py = [p for p in py_pairs.pairs() if not args.only or args.only in p[0]]
+    extra = {}
+    for _, _, floor, _ in py:
+        if isinstance(floor, tuple):
+            extra.setdefault(floor[1], set()).add(floor[2])
+    rows, native = ([], {}) if args.skip_native else run_native(args.build, args.rounds, args.only, extra)
+    if not args.skip_native:
+        rows += run_ratios(args.build, args.rounds, args.only)
+    rows += run_python(py, args.rounds, native)
+
+    width = max(len(r[0]) for r in rows) if rows else 10
+    print(f"{'contender / floor':<{width}}  {'contender':>10}  {'floor':>10}  {'ratio':>6}  {'target':>6}")
+    missed = 0
+    for name, c, f, target, note in rows:
+        if c is None or f is None:
+            print(f"{name:<{width}}  {'-':>10}  {'-':>10}  {'-':>6}  {target:>6.2f}  {note}")
+            continue
+        ratio = c / f
+        mark = "" if ratio <= target else "  over target"
+        missed += ratio > target
+        print(f"{name:<{width}}  {fmt_ns(c):>10}  {fmt_ns(f):>10}  {ratio:>6.2f}  {target:>6.2f}{mark}")
+    print(f"\n{len(rows)} pairs, {missed} over target, {args.rounds} rounds, "
+          f"pinned to CPU {sorted(os.sched_getaffinity(0))}, {time.time() - start:.0f} s")
+
+
+if __name__ == "__main__":
+    main()
