@@ -1,6 +1,6 @@
 """run_block_generator2 / tree_hash / serialized_length from Python on the native benchmark's block."""
-import hashlib, sys, timeit
-sys.path.insert(0, "/work/main/tests")
+import hashlib, pathlib, sys, timeit
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests"))
 from test_module_functions import sx, num
 import zarnext as z
 
