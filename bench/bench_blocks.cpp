@@ -163,9 +163,9 @@ struct Fixture {
 
     bytes = *to_bytes(block);
     foliage_bytes = *to_bytes(block.foliage);
-    for (const bls::PublicKey* p : {&*r.proof_of_space.pool_public_key, &r.proof_of_space.plot_public_key})
+    for (const bls::EncodedPublicKey* p : {&*r.proof_of_space.pool_public_key, &r.proof_of_space.plot_public_key})
       g1.push_back(p->to_bytes());
-    for (const bls::Signature* s : {&r.challenge_chain_sp_signature, &r.reward_chain_sp_signature,
+    for (const bls::EncodedSignature* s : {&r.challenge_chain_sp_signature, &r.reward_chain_sp_signature,
                                     &*b.foliage.foliage_block_data.pool_signature, &b.foliage.foliage_block_data_signature,
                                     &*b.foliage.foliage_transaction_block_signature, &b.transactions_info->aggregated_signature})
       g2.push_back(s->to_bytes());
@@ -270,8 +270,8 @@ void BM_MeasureGenerator(benchmark::State& state) {
       });
 }
 
-// The foliage's three signatures compressed, as header_hash feeds them, beside a copy of their
-// bytes: for reading the header_hash figure.
+// The foliage's three signatures compressed from their points, beside a copy of the bytes a record
+// keeps: what header_hash saves by keeping them.
 void BM_CompressFoliageSignatures(benchmark::State& state) {
   const Fixture& f = fixture();
   const Foliage& fol = f.block.foliage;
@@ -280,9 +280,9 @@ void BM_CompressFoliageSignatures(benchmark::State& state) {
   run_against(
       state,
       [&] {
-        fol.foliage_block_data.pool_signature->to_bytes(out);
-        fol.foliage_block_data_signature.to_bytes(out + 96);
-        fol.foliage_transaction_block_signature->to_bytes(out + 192);
+        fol.foliage_block_data.pool_signature->value().to_bytes(out);
+        fol.foliage_block_data_signature.value().to_bytes(out + 96);
+        fol.foliage_transaction_block_signature->value().to_bytes(out + 192);
         benchmark::DoNotOptimize(out);
       },
       [&] {

@@ -540,6 +540,12 @@ def test_argument_binding_texts():
         with pytest.raises(TypeError) as info:
             call()
         assert str(info.value) == text
+    # replace names no field by a key that is not a str, and leaves the value alone
+    for key in (5, b"a"):
+        with pytest.raises(KeyError) as info:
+            call_with_dict(c.replace, [], {key: 1})
+        assert info.value.args == (f"unknown field {key!r}",)
+    assert c == Inner(1, b"")
     # The prefixed error of a conversion keeps its own type's refusal text.
     with pytest.raises(TypeError) as info:
         Inner(a="1", b=b"")

@@ -683,6 +683,24 @@ def test_bls_field_json_and_unchecked_points():
     raises(ValueError, "PublicKey is invalid (BLST ERROR: BLST_POINT_NOT_ON_CURVE)", ProofOfSpace.from_bytes, bytes(pos))
 
 
+def test_points_made_by_arithmetic_and_read_from_bytes_agree():
+    # a sum is held in projective coordinates; a record of it must write, hash, compare and print
+    # as the same record read back from its bytes
+    g1 = G1Element.generator() + G1Element.generator() + G1Element.generator()
+    g2 = G2Element.generator() + G2Element.generator() + G2Element.generator()
+    bundle = SpendBundle([SPEND], g2)
+    pos = ProofOfSpace(bytes(32), g1, None, g1 + G1Element.generator(), 0, b"")
+    for made in (bundle, pos):
+        read = type(made).from_bytes(bytes(made))
+        assert read == made and made == read and hash(read) == hash(made)
+        assert bytes(read) == bytes(made) and read.get_hash() == made.get_hash()
+        assert read.to_json_dict() == made.to_json_dict() and str(read) == str(made)
+    assert bytes(bundle)[-96:] == bytes(g2) and bundle.get_hash() == hashlib.sha256(bytes(bundle)).digest()
+    assert bundle.aggregated_signature == g2 and pos.plot_public_key == g1 + G1Element.generator()
+    assert bundle != SpendBundle([SPEND], g2 + G2Element.generator())
+    assert SpendBundle.from_json_dict(bundle.to_json_dict()) == bundle
+
+
 # --- readers on malformed input -------------------------------------------------------------------
 
 @pytest.mark.parametrize("value, wire, feed, json, txt, hash_value", EXAMPLES)

@@ -24,6 +24,13 @@ PyObject* member(PyObject* self) {
   if (!v.ok()) return nullptr;
   return F(**v);
 }
+// The getter and the no-argument method slot of such a body.
+template <typename T, auto F>
+inline constexpr auto get = &getter<&member<T, F>>;
+template <typename T, auto F>
+PyCFunction method() {
+  return as_cfunction(&noargs<&member<T, F>>);
+}
 
 }  // namespace zarn::py::block_members
 
@@ -44,19 +51,17 @@ struct zarn::py::ClassDef<zarn::HeaderBlock> : zarn::py::StreamableClass<zarn::H
   static PyObject* is_transaction_block(const V& v) { return PyBool_FromLong(v.is_transaction_block()); }
   static PyObject* first_in_sub_slot(const V& v) { return PyBool_FromLong(v.first_in_sub_slot()); }
 
-  template <auto F>
-  static constexpr auto get = &getter<&block_members::member<V, F>>;
   static void class_block(TypeBuilder& b) {
     // prev_hash is the very same getter as prev_header_hash, under a second name.
-    b.getter("prev_header_hash", get<&prev_header_hash>);
-    b.getter("prev_hash", get<&prev_header_hash>);
-    b.getter("height", get<&height>);
-    b.getter("weight", get<&weight>);
-    b.getter("header_hash", get<&header_hash>);
-    b.getter("total_iters", get<&total_iters>);
-    b.getter("log_string", get<&log_string>);
-    b.getter("is_transaction_block", get<&is_transaction_block>);
-    b.getter("first_in_sub_slot", get<&first_in_sub_slot>);
+    b.getter("prev_header_hash", block_members::get<V, &prev_header_hash>);
+    b.getter("prev_hash", block_members::get<V, &prev_header_hash>);
+    b.getter("height", block_members::get<V, &height>);
+    b.getter("weight", block_members::get<V, &weight>);
+    b.getter("header_hash", block_members::get<V, &header_hash>);
+    b.getter("total_iters", block_members::get<V, &total_iters>);
+    b.getter("log_string", block_members::get<V, &log_string>);
+    b.getter("is_transaction_block", block_members::get<V, &is_transaction_block>);
+    b.getter("first_in_sub_slot", block_members::get<V, &first_in_sub_slot>);
   }
 };
 template <>
@@ -67,16 +72,12 @@ struct zarn::py::ClassDef<zarn::UnfinishedBlock> : zarn::py::StreamableClass<zar
   static PyObject* is_transaction_block(const V& v) { return PyBool_FromLong(v.is_transaction_block()); }
   static PyObject* total_iters(const V& v) { return u128_to_python(v.total_iters()); }
 
-  template <auto F>
-  static constexpr auto get = &getter<&block_members::member<V, F>>;
-  template <auto F>
-  static PyCFunction method() { return as_cfunction(&noargs<&block_members::member<V, F>>); }
   static void class_block(TypeBuilder& b) {
-    b.getter("prev_header_hash", get<&prev_header_hash>);
-    b.getter("partial_hash", get<&partial_hash>);
-    b.method("is_transaction_block", method<&is_transaction_block>(), METH_NOARGS,
+    b.getter("prev_header_hash", block_members::get<V, &prev_header_hash>);
+    b.getter("partial_hash", block_members::get<V, &partial_hash>);
+    b.method("is_transaction_block", block_members::method<V, &is_transaction_block>(), METH_NOARGS,
              "is_transaction_block($self)\n--\n\n");
-    b.getter("total_iters", get<&total_iters>);
+    b.getter("total_iters", block_members::get<V, &total_iters>);
   }
 };
 template <>
@@ -101,21 +102,17 @@ struct zarn::py::ClassDef<zarn::FullBlock> : zarn::py::StreamableClass<zarn::Ful
   }
   static PyObject* is_fully_compactified(const V& v) { return PyBool_FromLong(v.is_fully_compactified()); }
 
-  template <auto F>
-  static constexpr auto get = &getter<&block_members::member<V, F>>;
-  template <auto F>
-  static PyCFunction method() { return as_cfunction(&noargs<&block_members::member<V, F>>); }
   static void class_block(TypeBuilder& b) {
-    b.getter("prev_header_hash", get<&prev_header_hash>);
-    b.getter("header_hash", get<&header_hash>);
-    b.method("is_transaction_block", method<&is_transaction_block>(), METH_NOARGS,
+    b.getter("prev_header_hash", block_members::get<V, &prev_header_hash>);
+    b.getter("header_hash", block_members::get<V, &header_hash>);
+    b.method("is_transaction_block", block_members::method<V, &is_transaction_block>(), METH_NOARGS,
              "is_transaction_block($self)\n--\n\n");
-    b.getter("total_iters", get<&total_iters>);
-    b.getter("height", get<&height>);
-    b.getter("weight", get<&weight>);
-    b.method("get_included_reward_coins", method<&get_included_reward_coins>(), METH_NOARGS,
+    b.getter("total_iters", block_members::get<V, &total_iters>);
+    b.getter("height", block_members::get<V, &height>);
+    b.getter("weight", block_members::get<V, &weight>);
+    b.method("get_included_reward_coins", block_members::method<V, &get_included_reward_coins>(), METH_NOARGS,
              "get_included_reward_coins($self)\n--\n\n");
-    b.method("is_fully_compactified", method<&is_fully_compactified>(), METH_NOARGS,
+    b.method("is_fully_compactified", block_members::method<V, &is_fully_compactified>(), METH_NOARGS,
              "is_fully_compactified($self)\n--\n\n");
   }
 };
@@ -127,11 +124,9 @@ struct zarn::py::ClassDef<zarn::SubSlotData> : zarn::py::StreamableClass<zarn::S
   static PyObject* is_end_of_slot(const V& v) { return PyBool_FromLong(v.is_end_of_slot()); }
   static PyObject* is_challenge(const V& v) { return PyBool_FromLong(v.is_challenge()); }
 
-  template <auto F>
-  static PyCFunction method() { return as_cfunction(&noargs<&block_members::member<V, F>>); }
   static void class_block(TypeBuilder& b) {
-    b.method("is_end_of_slot", method<&is_end_of_slot>(), METH_NOARGS, "is_end_of_slot($self)\n--\n\n");
-    b.method("is_challenge", method<&is_challenge>(), METH_NOARGS, "is_challenge($self)\n--\n\n");
+    b.method("is_end_of_slot", block_members::method<V, &is_end_of_slot>(), METH_NOARGS, "is_end_of_slot($self)\n--\n\n");
+    b.method("is_challenge", block_members::method<V, &is_challenge>(), METH_NOARGS, "is_challenge($self)\n--\n\n");
   }
 };
 template <>

@@ -101,4 +101,27 @@ struct PyField<bls::PublicKey> : BlsPointField<bls::PublicKey> {};
 template <>
 struct PyField<bls::Signature> : BlsPointField<bls::Signature> {};
 
+// A record's point field: the Python side sees the point class; the kept bytes serve the JSON text.
+template <typename V>
+struct PyField<bls::Encoded<V>> {
+  using E = bls::Encoded<V>;
+  static PyObject* to_python(const E& v) { return PyClass<V>::wrap(V(v.value())); }
+  static PyResult<E> from_python(PyObject* o) {
+    auto r = BlsPointField<V>::from_python(o);
+    if (!r.ok()) return failed();
+    return E(*r);
+  }
+  static PyObject* to_json(const E& v) {
+    const std::string text = v.to_hex_json();
+    return PyUnicode_FromStringAndSize(text.data(), Py_ssize_t(text.size()));
+  }
+  static PyResult<E> from_json(PyObject* o) {
+    std::array<uint8_t, E::kSize> bytes;
+    ZARN_CHECK(decode_bls_json_bytes(o, bytes, std::is_same_v<V, bls::PublicKey> ? "PublicKey" : "Signature"));
+    auto r = E::from_bytes(bytes);
+    if (!r.ok()) return raise_value_error(r.error().value_error_text());
+    return *r;
+  }
+};
+
 }  // namespace zarn::py

@@ -20,6 +20,13 @@ struct Signed {
   ZARN_RECORD(Signed, key, sig)
 };
 
+// The same record over the byte-keeping field type records use.
+struct SignedEncoded {
+  EncodedPublicKey key;
+  std::optional<EncodedSignature> sig;
+  ZARN_RECORD(SignedEncoded, key, sig)
+};
+
 std::vector<uint8_t> key_bytes(uint8_t first, uint8_t last = 0) {
   std::vector<uint8_t> b(PublicKey::kSize, 0);
   b[0] = first;
@@ -68,6 +75,34 @@ TEST(BlsStreamable, HashFeedIsTheBytesAlone) {
   EXPECT_EQ(python_hash(PublicKey()), -9120522088437690728);
   EXPECT_EQ(python_hash(Signature()), -8384346291789864116);
   EXPECT_EQ(to_text(PublicKey::generator()), PublicKey::generator().format_hex());
+}
+
+TEST(BlsStreamable, KeptBytesAgreeWithThePoints) {
+  // Sums are projective (Z != 1): the kept bytes must be what compressing them gives, and a value
+  // read back from those bytes must be equal to the one made from the point.
+  const PublicKey k = PublicKey::generator() + PublicKey::generator() + PublicKey::generator();
+  const Signature s = Signature::generator() + Signature::generator();
+  for (const auto& [key, sig] : {std::pair{k, std::optional<Signature>(s)}, std::pair{PublicKey(), std::optional<Signature>()},
+                                 std::pair{PublicKey::generator(), std::optional<Signature>(Signature())}}) {
+    const Signed plain{key, sig};
+    const SignedEncoded kept{key, sig ? std::optional<EncodedSignature>(*sig) : std::nullopt};
+    auto wire = to_bytes(plain);
+    ASSERT_TRUE(wire.ok());
+    EXPECT_EQ(*to_bytes(kept), *wire);
+    EXPECT_EQ(get_hash(kept), get_hash(plain));
+    EXPECT_EQ(python_hash(kept), python_hash(plain));
+    const std::string kept_text = to_text(kept), plain_text = to_text(plain);
+    EXPECT_EQ(kept_text.substr(kept_text.find(" {")), plain_text.substr(plain_text.find(" {")));
+    auto read = from_bytes<SignedEncoded>(*wire);
+    ASSERT_TRUE(read.ok());
+    EXPECT_TRUE(field_eq(*read, kept));
+    EXPECT_TRUE(read->key.value() == key);
+  }
+  EXPECT_FALSE(EncodedSignature(s) == EncodedSignature(s + Signature::generator()));
+  EXPECT_TRUE(EncodedSignature() == EncodedSignature(Signature() + Signature()));
+  auto bad = from_bytes<SignedEncoded>(key_bytes(0x80, 1));
+  ASSERT_FALSE(bad.ok());
+  EXPECT_EQ(bad.error(), from_bytes<Signed>(key_bytes(0x80, 1)).error());
 }
 
 }  // namespace

@@ -3,35 +3,10 @@
 // count. This binary replaces the global operator new to measure what each parse allocates.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
+#include <optional>
 
+#include "alloc_counter.h"
 #include "example_records.h"
-
-#if defined(__GNUC__) && !defined(__clang__)
-// The replacement new and delete below pair malloc with free, which GCC cannot see through.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-namespace {
-size_t g_counting = 0;  // single-threaded test: plain counters
-size_t g_bytes = 0;
-size_t g_largest = 0;
-}  // namespace
-
-void* operator new(size_t n) {
-  if (g_counting) {
-    g_bytes += n;
-    if (n > g_largest) g_largest = n;
-  }
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
 
 namespace zarn::example {
 namespace {
@@ -42,15 +17,13 @@ struct Allocated {
 
 template <typename T>
 Allocated parse_and_measure(const std::vector<uint8_t>& input, StreamableError::Kind want) {
-  g_bytes = g_largest = 0;
-  ++g_counting;
-  auto r = from_bytes<T>(input);
-  --g_counting;
-  EXPECT_FALSE(r.ok());
-  if (!r.ok()) {
-    EXPECT_EQ(r.error(), want);
+  std::optional<ParseResult<T>> r;
+  const test::Counted c = test::count_allocations([&] { r.emplace(from_bytes<T>(input)); });
+  EXPECT_FALSE(r->ok());
+  if (!r->ok()) {
+    EXPECT_EQ(r->error(), want);
   }
-  return {g_bytes, g_largest};
+  return {c.bytes, c.largest};
 }
 
 std::vector<uint8_t> ff_count() { return {0xff, 0xff, 0xff, 0xff}; }

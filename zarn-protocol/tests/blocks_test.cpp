@@ -4,73 +4,26 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "zarn/protocol/fullblock.h"
 #include "zarn/protocol/header_block.h"
 #include "zarn/protocol/unfinished_block.h"
 #include "zarn/protocol/weight_proof.h"
+#include "alloc_counter.h"
+#include "chain_fixtures.h"
 #include "zarn/traits/streamable.h"
-
-#if defined(__GNUC__) && !defined(__clang__)
-// The replacement new and delete below pair malloc with free, which GCC cannot see through.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-namespace {
-size_t g_counting = 0;  // single-threaded test: plain counters
-size_t g_calls = 0;
-size_t g_bytes = 0;
-size_t g_largest = 0;
-}  // namespace
-
-void* operator new(size_t n) {
-  if (g_counting) {
-    ++g_calls;
-    g_bytes += n;
-    if (n > g_largest) g_largest = n;
-  }
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
 
 namespace zarn {
 namespace {
 
 using Kind = StreamableError::Kind;
 
-struct Counted {
-  size_t calls, bytes, largest;
-};
-template <typename F>
-Counted count_allocations(F&& f) {
-  g_calls = g_bytes = g_largest = 0;
-  ++g_counting;
-  f();
-  --g_counting;
-  return {g_calls, g_bytes, g_largest};
-}
+using test::Counted;
+using test::count_allocations;
 
-Bytes32 filled(uint8_t b) {
-  Bytes32 x;
-  for (size_t i = 0; i < 32; ++i) x[i] = b;
-  return x;
-}
-
-VDFInfo vdf(uint8_t b) {
-  VDFInfo v;
-  v.challenge = filled(b);
-  v.number_of_iterations = 1000u + b;
-  for (size_t i = 0; i < 100; ++i) v.output.data[i] = uint8_t(b + i);
-  return v;
-}
+using test::filled;
+using test::vdf;
 
 VDFProof proof(uint8_t witness_type, size_t witness_len, bool normalized) {
   return VDFProof{witness_type, Bytes(std::vector<uint8_t>(witness_len, 0x5a)), normalized};
@@ -140,7 +93,7 @@ FullBlock big_block(size_t generator_len) {
   b.foliage.prev_block_hash = filled(0xa1);
   b.foliage.foliage_block_data_signature = bls::Signature::generator();
   b.foliage.foliage_transaction_block_hash = filled(0xa7);
-  b.foliage.foliage_transaction_block_signature = bls::Signature::generator();
+  b.foliage.foliage_transaction_block_signature = bls::EncodedSignature(bls::Signature::generator());
   b.foliage_transaction_block = FoliageTransactionBlock{};
   TransactionsInfo info;
   info.aggregated_signature = bls::Signature::generator();

@@ -4,70 +4,25 @@
 // what a call allocates.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "zarn/protocol/foliage.h"
 #include "zarn/protocol/reward_chain_block.h"
 #include "zarn/protocol/slots.h"
+#include "alloc_counter.h"
+#include "chain_fixtures.h"
 #include "zarn/traits/streamable.h"
-
-#if defined(__GNUC__) && !defined(__clang__)
-// The replacement new and delete below pair malloc with free, which GCC cannot see through.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-namespace {
-size_t g_counting = 0;  // single-threaded test: plain counters
-size_t g_calls = 0;
-size_t g_largest = 0;
-}  // namespace
-
-void* operator new(size_t n) {
-  if (g_counting) {
-    ++g_calls;
-    if (n > g_largest) g_largest = n;
-  }
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
 
 namespace zarn {
 namespace {
 
 using Kind = StreamableError::Kind;
 
-struct Counted {
-  size_t calls, largest;
-};
-template <typename F>
-Counted count_allocations(F&& f) {
-  g_calls = g_largest = 0;
-  ++g_counting;
-  f();
-  --g_counting;
-  return {g_calls, g_largest};
-}
+using test::Counted;
+using test::count_allocations;
 
-Bytes32 filled(uint8_t b) {
-  Bytes32 x;
-  for (size_t i = 0; i < 32; ++i) x[i] = b;
-  return x;
-}
-
-VDFInfo vdf(uint8_t b) {
-  VDFInfo v;
-  v.challenge = filled(b);
-  v.number_of_iterations = 1000u + b;
-  for (size_t i = 0; i < 100; ++i) v.output.data[i] = uint8_t(b + i);
-  return v;
-}
+using test::filled;
+using test::vdf;
 
 // A point whose projective Z is not one, so writing it needs the affine conversion.
 bls::Signature doubled_generator() { return bls::Signature::generator() + bls::Signature::generator(); }
@@ -114,12 +69,12 @@ Foliage foliage(bool pool_signature, bool tx_hash, bool tx_signature) {
   f.reward_block_hash = filled(0xa2);
   f.foliage_block_data.unfinished_reward_block_hash = filled(0xa3);
   f.foliage_block_data.pool_target = PoolTarget{filled(0xa4), 0xFFFFFFFFu};
-  if (pool_signature) f.foliage_block_data.pool_signature = doubled_generator();
+  if (pool_signature) f.foliage_block_data.pool_signature = bls::EncodedSignature(doubled_generator());
   f.foliage_block_data.farmer_reward_puzzle_hash = filled(0xa5);
   f.foliage_block_data.extension_data = filled(0xa6);
   f.foliage_block_data_signature = bls::Signature::generator();
   if (tx_hash) f.foliage_transaction_block_hash = filled(0xa7);
-  if (tx_signature) f.foliage_transaction_block_signature = bls::Signature();
+  if (tx_signature) f.foliage_transaction_block_signature = bls::EncodedSignature();
   return f;
 }
 

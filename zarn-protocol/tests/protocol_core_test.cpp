@@ -5,38 +5,9 @@
 //
 // Expected hash values are either the published vectors of the formats or SipHash-1-3 over a feed
 // built by hand (little-endian integers, u64 length words, 0xFF after texts), never the record
-// code's own feed. This binary also replaces the global operator new, to show that huge declared
-// counts reserve nothing.
+// code's own feed. This binary also counts allocations, to show that huge declared counts reserve
+// nothing.
 #include "protocol_core_test_util.h"
-
-#include <cstdlib>
-#include <new>
-
-#if defined(__GNUC__) && !defined(__clang__)
-// The replacement new and delete below pair malloc with free, which GCC cannot see through.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-namespace zarn::core_test {
-size_t g_counting = 0;  // single-threaded test: plain counters
-size_t g_bytes = 0;
-size_t g_largest = 0;
-}  // namespace zarn::core_test
-
-void* operator new(size_t n) {
-  using namespace zarn::core_test;
-  if (g_counting) {
-    g_bytes += n;
-    if (n > g_largest) g_largest = n;
-  }
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
 
 namespace zarn::core_test {
 namespace {

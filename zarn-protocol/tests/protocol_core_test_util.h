@@ -9,10 +9,11 @@
 
 #include <cstdlib>
 #include <map>
-#include <new>
+#include <optional>
 #include <set>
 #include <sstream>
 
+#include "alloc_counter.h"
 #include "zarn/platform/hex.h"
 #include "zarn/platform/sha256.h"
 #include "zarn/platform/siphash.h"
@@ -158,20 +159,15 @@ std::string parse_error(const Wire& wire) {
 struct Allocated {
   size_t bytes, largest;
 };
-// The counters of the replaced operator new (protocol_core_test.cpp).
-extern size_t g_counting, g_bytes, g_largest;
-
 template <typename T>
 Allocated measure_failed_parse(const Wire& wire, std::string_view want) {
-  g_bytes = g_largest = 0;
-  ++g_counting;
-  auto r = from_bytes<T>(wire);
-  --g_counting;
-  EXPECT_FALSE(r.ok());
-  if (!r.ok()) {
-    EXPECT_EQ(r.error().message(), want);
+  std::optional<ParseResult<T>> r;
+  const test::Counted c = test::count_allocations([&] { r.emplace(from_bytes<T>(wire)); });
+  EXPECT_FALSE(r->ok());
+  if (!r->ok()) {
+    EXPECT_EQ(r->error().message(), want);
   }
-  return {g_bytes, g_largest};
+  return {c.bytes, c.largest};
 }
 
 // --- BLS points that fail the decoder's checks, found with blst itself --------------------------

@@ -103,45 +103,37 @@ struct PyField<T> {
     if (!PyClass<T>::check(o)) return raise_type_mismatch(o, ClassDef<T>::name);
     return PyClass<T>::value(o);
   }
-  static PyObject* to_json(const T& v);
-  static PyResult<T> from_json(PyObject* o);
+  static PyObject* to_json(const T& v) {
+    PyObject* const* keys = json_keys<T>();
+    if (!keys) return nullptr;
+    Ref dict = Ref::steal(PyDict_New());
+    if (!dict) return nullptr;
+    size_t i = 0;
+    const bool ok = all_fields<T>([&](const auto& f) {
+      using F = typename std::decay_t<decltype(f)>::type;
+      Ref x = Ref::steal(PyField<F>::to_json(f.get(v)));
+      return x && PyDict_SetItem(dict.get(), keys[i++], x.get()) == 0;
+    });
+    return ok ? dict.release() : nullptr;
+  }
+  static PyResult<T> from_json(PyObject* o) {
+    PyObject* const* keys = json_keys<T>();
+    if (!keys) return failed();
+    T v{};
+    size_t i = 0;
+    const bool ok = all_fields<T>([&](const auto& f) {
+      using F = typename std::decay_t<decltype(f)>::type;
+      Ref item = Ref::steal(PyObject_GetItem(o, keys[i++]));
+      if (!item) return false;
+      auto r = PyField<F>::from_json(item.get());
+      if (!r.ok()) return false;
+      f.get(v) = std::move(r).value();
+      return true;
+    });
+    if (!ok) return failed();
+    return v;
+  }
 };
-
-template <Record T>
-  requires requires { ClassDef<T>::name; }
-PyObject* PyField<T>::to_json(const T& v) {
-  PyObject* const* keys = json_keys<T>();
-  if (!keys) return nullptr;
-  Ref dict = Ref::steal(PyDict_New());
-  if (!dict) return nullptr;
-  size_t i = 0;
-  const bool ok = all_fields<T>([&](const auto& f) {
-    using F = typename std::decay_t<decltype(f)>::type;
-    Ref x = Ref::steal(PyField<F>::to_json(f.get(v)));
-    return x && PyDict_SetItem(dict.get(), keys[i++], x.get()) == 0;
-  });
-  return ok ? dict.release() : nullptr;
-}
-
-template <Record T>
-  requires requires { ClassDef<T>::name; }
-PyResult<T> PyField<T>::from_json(PyObject* o) {
-  PyObject* const* keys = json_keys<T>();
-  if (!keys) return failed();
-  T v{};
-  size_t i = 0;
-  const bool ok = all_fields<T>([&](const auto& f) {
-    using F = typename std::decay_t<decltype(f)>::type;
-    Ref item = Ref::steal(PyObject_GetItem(o, keys[i++]));
-    if (!item) return false;
-    auto r = PyField<F>::from_json(item.get());
-    if (!r.ok()) return false;
-    f.get(v) = std::move(r).value();
-    return true;
-  });
-  if (!ok) return failed();
-  return v;
-}
 
 // ZARN_EXTERN_CLASS(C): after the ClassDef of record class zarn::C, declares its type creator as
 // instantiated elsewhere; ZARN_INSTANTIATE_CLASS(C) instantiates it, in exactly one translation
@@ -307,6 +299,12 @@ struct StreamableClass {
       Py_ssize_t pos = 0;
       PyObject *key, *value;
       while (PyDict_Next(kwargs, &pos, &key, &value)) {
+        // Only the C API can pass a key that is not a str; it names no field either.
+        if (!PyUnicode_Check(key)) {
+          Ref text = Ref::steal(PyUnicode_FromFormat("unknown field %S", key));
+          if (text) PyErr_SetObject(PyExc_KeyError, text.get());
+          return nullptr;
+        }
         Py_ssize_t len = 0;
         const char* k = PyUnicode_AsUTF8AndSize(key, &len);
         if (!k) return nullptr;

@@ -3,9 +3,9 @@
 #pragma once
 
 #include <cassert>
+#include <new>
 #include <type_traits>
 #include <utility>
-#include <variant>
 
 namespace zarn {
 
@@ -18,6 +18,93 @@ struct Err {
 template <typename E>
 Err(E) -> Err<E>;
 
+namespace detail {
+
+// The storage of a Result: a tagged union. Unlike std::variant, destroying, moving and assigning
+// branch on the tag inline instead of dispatching through a visitor table, which matters on the
+// parse and write paths, where a Result is made and dropped for every field.
+template <typename T, typename E>
+class ResultStorage {
+  static_assert(std::is_nothrow_move_constructible_v<T> && std::is_nothrow_move_constructible_v<E>);
+
+ public:
+  template <typename... Args>
+  explicit ResultStorage(std::in_place_index_t<0>, Args&&... args) : ok_(true) {
+    ::new (static_cast<void*>(&value_)) T(std::forward<Args>(args)...);
+  }
+  template <typename... Args>
+  explicit ResultStorage(std::in_place_index_t<1>, Args&&... args) : ok_(false) {
+    ::new (static_cast<void*>(&error_)) E(std::forward<Args>(args)...);
+  }
+  ResultStorage(const ResultStorage& o) : ok_(o.ok_) {
+    if (ok_) {
+      ::new (static_cast<void*>(&value_)) T(o.value_);
+    } else {
+      ::new (static_cast<void*>(&error_)) E(o.error_);
+    }
+  }
+  ResultStorage(ResultStorage&& o) noexcept : ok_(o.ok_) {
+    if (ok_) {
+      ::new (static_cast<void*>(&value_)) T(std::move(o.value_));
+    } else {
+      ::new (static_cast<void*>(&error_)) E(std::move(o.error_));
+    }
+  }
+  ResultStorage& operator=(const ResultStorage& o) {
+    if (this == &o) return *this;
+    if (ok_ && o.ok_) {
+      value_ = o.value_;
+    } else if (!ok_ && !o.ok_) {
+      error_ = o.error_;
+    } else {
+      ResultStorage copy(o);  // may throw; *this is untouched then
+      *this = std::move(copy);
+    }
+    return *this;
+  }
+  ResultStorage& operator=(ResultStorage&& o) noexcept {
+    if (this == &o) return *this;
+    if (ok_ && o.ok_) {
+      value_ = std::move(o.value_);
+    } else if (!ok_ && !o.ok_) {
+      error_ = std::move(o.error_);
+    } else {
+      destroy();
+      ok_ = o.ok_;
+      if (ok_) {
+        ::new (static_cast<void*>(&value_)) T(std::move(o.value_));
+      } else {
+        ::new (static_cast<void*>(&error_)) E(std::move(o.error_));
+      }
+    }
+    return *this;
+  }
+  ~ResultStorage() { destroy(); }
+
+  bool ok() const noexcept { return ok_; }
+  T& value() noexcept { return value_; }
+  const T& value() const noexcept { return value_; }
+  E& error() noexcept { return error_; }
+  const E& error() const noexcept { return error_; }
+
+ private:
+  void destroy() noexcept {
+    if (ok_) {
+      value_.~T();
+    } else {
+      error_.~E();
+    }
+  }
+
+  union {
+    T value_;
+    E error_;
+  };
+  bool ok_;
+};
+
+}  // namespace detail
+
 template <typename T, typename E>
 class [[nodiscard]] Result {
  public:
@@ -28,24 +115,24 @@ class [[nodiscard]] Result {
   template <typename F, typename = std::enable_if_t<std::is_convertible_v<F, E>>>
   Result(Err<F> err) : v_(std::in_place_index<1>, E(std::move(err.error))) {}  // NOLINT(implicit)
 
-  bool ok() const noexcept { return v_.index() == 0; }
+  bool ok() const noexcept { return v_.ok(); }
   explicit operator bool() const noexcept { return ok(); }
 
-  T& value() & { assert(ok()); return *std::get_if<0>(&v_); }
-  const T& value() const& { assert(ok()); return *std::get_if<0>(&v_); }
-  T&& value() && { assert(ok()); return std::move(*std::get_if<0>(&v_)); }
+  T& value() & { assert(ok()); return v_.value(); }
+  const T& value() const& { assert(ok()); return v_.value(); }
+  T&& value() && { assert(ok()); return std::move(v_.value()); }
   T& operator*() & { return value(); }
   const T& operator*() const& { return value(); }
   T&& operator*() && { return std::move(*this).value(); }
   T* operator->() { return &value(); }
   const T* operator->() const { return &value(); }
 
-  E& error() & { assert(!ok()); return *std::get_if<1>(&v_); }
-  const E& error() const& { assert(!ok()); return *std::get_if<1>(&v_); }
-  E&& error() && { assert(!ok()); return std::move(*std::get_if<1>(&v_)); }
+  E& error() & { assert(!ok()); return v_.error(); }
+  const E& error() const& { assert(!ok()); return v_.error(); }
+  E&& error() && { assert(!ok()); return std::move(v_.error()); }
 
  private:
-  std::variant<T, E> v_;
+  detail::ResultStorage<T, E> v_;
 };
 
 // Result<void, E>: success carries nothing.
@@ -54,19 +141,19 @@ struct Ok {};
 template <typename E>
 class [[nodiscard]] Result<void, E> {
  public:
-  Result() = default;
-  Result(Ok) {}  // NOLINT(implicit)
+  Result() : v_(std::in_place_index<0>) {}
+  Result(Ok) : v_(std::in_place_index<0>) {}  // NOLINT(implicit)
   template <typename F, typename = std::enable_if_t<std::is_convertible_v<F, E>>>
   Result(Err<F> err) : v_(std::in_place_index<1>, E(std::move(err.error))) {}  // NOLINT(implicit)
 
-  bool ok() const noexcept { return v_.index() == 0; }
+  bool ok() const noexcept { return v_.ok(); }
   explicit operator bool() const noexcept { return ok(); }
-  E& error() & { assert(!ok()); return *std::get_if<1>(&v_); }
-  const E& error() const& { assert(!ok()); return *std::get_if<1>(&v_); }
-  E&& error() && { assert(!ok()); return std::move(*std::get_if<1>(&v_)); }
+  E& error() & { assert(!ok()); return v_.error(); }
+  const E& error() const& { assert(!ok()); return v_.error(); }
+  E&& error() && { assert(!ok()); return std::move(v_.error()); }
 
  private:
-  std::variant<Ok, E> v_;
+  detail::ResultStorage<Ok, E> v_;
 };
 
 }  // namespace zarn

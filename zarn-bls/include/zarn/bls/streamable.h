@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 
+#include "zarn/bls/encoded.h"
 #include "zarn/bls/gtelement.h"
 #include "zarn/bls/public_key.h"
 #include "zarn/bls/signature.h"
@@ -70,6 +71,29 @@ struct Streamable<bls::GTElement> : bls_detail::FixedBlsLeaf<bls::GTElement> {
   }
 };
 
+// The points as records hold them: the same wire form, checks and texts, over the kept bytes.
+template <typename V>
+struct Streamable<bls::Encoded<V>> {
+  using E = bls::Encoded<V>;
+  static constexpr size_t kMinWireSize = E::kSize;
+
+  static StreamResult stream(const E& v, Buffer& out) {
+    out.insert(out.end(), v.bytes().begin(), v.bytes().end());
+    return Ok{};
+  }
+  static ParseResult<E> parse(ParseCursor& c) {
+    ZARN_TRY(b, read_bytes(c, E::kSize));
+    auto r = E::from_bytes(std::span<const uint8_t, E::kSize>(b.data(), E::kSize));
+    if (!r.ok()) return Err(StreamableError::custom(r.error().display_text()));
+    return *r;
+  }
+  static void update_digest(const E& v, Sha256& d) noexcept { d.update(v.bytes()); }
+  static bool eq(const E& a, const E& b) noexcept { return a == b; }
+  static void hash(const E& v, SipHasher13& h) noexcept { h.write(v.bytes().data(), E::kSize); }
+  static void debug_fmt(const E& v, std::string& out) { out += v.format_hex(); }
+};
+
 static_assert(FieldType<bls::PublicKey> && FieldType<bls::Signature> && FieldType<bls::GTElement>);
+static_assert(FieldType<bls::EncodedPublicKey> && FieldType<bls::EncodedSignature>);
 
 }  // namespace zarn

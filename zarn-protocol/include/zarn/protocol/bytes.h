@@ -162,6 +162,12 @@ struct Streamable<FixedBytes<N>> {
     std::memcpy(v.data(), b.data(), N);
     return v;
   }
+  [[gnu::always_inline]] static bool read_into(ParseCursor& c, FixedBytes<N>& out) noexcept {
+    if (c.remaining() < N) return c.fail(StreamableError::Kind::UnexpectedEndOfBuffer);
+    std::memcpy(out.data(), c.data + c.position, N);
+    c.position += N;
+    return true;
+  }
   static void update_digest(const FixedBytes<N>& v, Sha256& d) noexcept { d.update(v.data(), N); }
   static bool eq(const FixedBytes<N>& a, const FixedBytes<N>& b) noexcept { return a == b; }
   static void hash(const FixedBytes<N>& v, SipHasher13& h) noexcept {

@@ -27,7 +27,7 @@ struct FoliageTransactionBlock {
 struct FoliageBlockData {
   Bytes32 unfinished_reward_block_hash;
   PoolTarget pool_target;
-  OptionBox<bls::Signature> pool_signature;
+  OptionBox<bls::EncodedSignature> pool_signature;
   Bytes32 farmer_reward_puzzle_hash;
   Bytes32 extension_data;
   ZARN_RECORD(FoliageBlockData, unfinished_reward_block_hash, pool_target, pool_signature, farmer_reward_puzzle_hash,
@@ -38,9 +38,9 @@ struct Foliage {
   Bytes32 prev_block_hash;
   Bytes32 reward_block_hash;
   FoliageBlockData foliage_block_data;
-  bls::Signature foliage_block_data_signature;
+  bls::EncodedSignature foliage_block_data_signature;
   std::optional<Bytes32> foliage_transaction_block_hash;
-  OptionBox<bls::Signature> foliage_transaction_block_signature;
+  OptionBox<bls::EncodedSignature> foliage_transaction_block_signature;
   ZARN_RECORD(Foliage, prev_block_hash, reward_block_hash, foliage_block_data, foliage_block_data_signature,
               foliage_transaction_block_hash, foliage_transaction_block_signature)
 
@@ -51,7 +51,7 @@ struct Foliage {
 struct TransactionsInfo {
   Bytes32 generator_root;
   Bytes32 generator_refs_root;
-  bls::Signature aggregated_signature;
+  bls::EncodedSignature aggregated_signature;
   uint64_t fees = 0;
   uint64_t cost = 0;
   std::vector<Coin> reward_claims_incorporated;

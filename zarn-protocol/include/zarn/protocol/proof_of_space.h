@@ -11,9 +11,9 @@ namespace zarn {
 
 struct ProofOfSpace {
   Bytes32 challenge;
-  std::optional<bls::PublicKey> pool_public_key;
+  std::optional<bls::EncodedPublicKey> pool_public_key;
   std::optional<Bytes32> pool_contract_puzzle_hash;
-  bls::PublicKey plot_public_key;
+  bls::EncodedPublicKey plot_public_key;
   uint8_t size = 0;
   Bytes proof;
   ZARN_RECORD(ProofOfSpace, challenge, pool_public_key, pool_contract_puzzle_hash, plot_public_key, size, proof)

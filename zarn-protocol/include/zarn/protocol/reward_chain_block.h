@@ -18,9 +18,9 @@ struct RewardChainBlockUnfinished {
   Bytes32 pos_ss_cc_challenge_hash;
   ProofOfSpace proof_of_space;
   OptionBox<VDFInfo> challenge_chain_sp_vdf;
-  bls::Signature challenge_chain_sp_signature;
+  bls::EncodedSignature challenge_chain_sp_signature;
   OptionBox<VDFInfo> reward_chain_sp_vdf;
-  bls::Signature reward_chain_sp_signature;
+  bls::EncodedSignature reward_chain_sp_signature;
   ZARN_RECORD(RewardChainBlockUnfinished, total_iters, signage_point_index, pos_ss_cc_challenge_hash, proof_of_space,
               challenge_chain_sp_vdf, challenge_chain_sp_signature, reward_chain_sp_vdf, reward_chain_sp_signature)
 };
@@ -33,10 +33,10 @@ struct RewardChainBlock {
   Bytes32 pos_ss_cc_challenge_hash;
   ProofOfSpace proof_of_space;
   OptionBox<VDFInfo> challenge_chain_sp_vdf;
-  bls::Signature challenge_chain_sp_signature;
+  bls::EncodedSignature challenge_chain_sp_signature;
   VDFInfo challenge_chain_ip_vdf;
   OptionBox<VDFInfo> reward_chain_sp_vdf;
-  bls::Signature reward_chain_sp_signature;
+  bls::EncodedSignature reward_chain_sp_signature;
   VDFInfo reward_chain_ip_vdf;
   OptionBox<VDFInfo> infused_challenge_chain_ip_vdf;
   bool is_transaction_block = false;

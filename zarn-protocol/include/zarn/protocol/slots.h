@@ -15,7 +15,7 @@ namespace zarn {
 struct ChallengeBlockInfo {
   ProofOfSpace proof_of_space;
   OptionBox<VDFInfo> challenge_chain_sp_vdf;
-  bls::Signature challenge_chain_sp_signature;
+  bls::EncodedSignature challenge_chain_sp_signature;
   VDFInfo challenge_chain_ip_vdf;
   ZARN_RECORD(ChallengeBlockInfo, proof_of_space, challenge_chain_sp_vdf, challenge_chain_sp_signature,
               challenge_chain_ip_vdf)

@@ -10,7 +10,7 @@ namespace zarn {
 
 struct SpendBundle {
   std::vector<CoinSpend> coin_spends;
-  bls::Signature aggregated_signature;
+  bls::EncodedSignature aggregated_signature;
   ZARN_RECORD(SpendBundle, coin_spends, aggregated_signature)
 };
 

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -40,11 +41,19 @@ struct Streamable<std::optional<T>> {
     return Streamable<T>::stream(*v, out);
   }
   static ParseResult<std::optional<T>> parse(ParseCursor& c) {
-    ZARN_TRY(flag, read_bytes(c, 1));
-    if (flag[0] == 0) return std::optional<T>();
-    if (flag[0] != 1) return Err(E(E::Kind::InvalidOptionalEncoding));
-    ZARN_TRY(v, Streamable<T>::parse(c));
-    return std::optional<T>(std::move(v));
+    ParseResult<std::optional<T>> out(std::in_place);
+    if (!read_into(c, out.value())) out = Err(c.take_failure());
+    return out;
+  }
+  [[gnu::always_inline]] static bool read_into(ParseCursor& c, std::optional<T>& out) {
+    if (c.remaining() < 1) return c.fail(E::Kind::UnexpectedEndOfBuffer);
+    const uint8_t flag = c.data[c.position++];
+    if (flag == 0) {
+      out.reset();
+      return true;
+    }
+    if (flag != 1) return c.fail(E::Kind::InvalidOptionalEncoding);
+    return zarn::read_into(c, out.emplace());
   }
   static void update_digest(const std::optional<T>& v, Sha256& d) {
     d.update_byte(v ? 1 : 0);
@@ -81,6 +90,11 @@ class OptionBox {
   constexpr OptionBox(std::nullopt_t) noexcept {}  // NOLINT(implicit)
   OptionBox(const T& v) : p_(std::make_unique<T>(v)) {}  // NOLINT(implicit)
   OptionBox(T&& v) : p_(std::make_unique<T>(std::move(v))) {}  // NOLINT(implicit)
+  // As with std::optional, a value that converts to T gives a present T.
+  template <typename U>
+    requires(!std::is_same_v<std::remove_cvref_t<U>, OptionBox> && !std::is_same_v<std::remove_cvref_t<U>, T> &&
+             !std::is_same_v<std::remove_cvref_t<U>, std::nullopt_t> && std::is_convertible_v<U &&, T>)
+  OptionBox(U&& v) : p_(std::make_unique<T>(std::forward<U>(v))) {}  // NOLINT(implicit)
   OptionBox(const std::optional<T>& v) : p_(v ? std::make_unique<T>(*v) : nullptr) {}  // NOLINT(implicit)
   OptionBox(std::optional<T>&& v) : p_(v ? std::make_unique<T>(std::move(*v)) : nullptr) {}  // NOLINT(implicit)
   OptionBox(const OptionBox& o) : p_(o.p_ ? std::make_unique<T>(*o.p_) : nullptr) {}
@@ -221,17 +235,32 @@ struct Streamable<std::vector<T>> {
     return Ok{};
   }
   static ParseResult<std::vector<T>> parse(ParseCursor& c) {
-    ZARN_TRY(count, Streamable<uint32_t>::parse(c));
+    ParseResult<std::vector<T>> out(std::in_place);
+    if (!read_into(c, out.value())) out = Err(c.take_failure());
+    return out;
+  }
+  static bool read_into(ParseCursor& c, std::vector<T>& v) {
+    uint32_t count = 0;
+    if (!zarn::read_into(c, count)) return false;
     // The count is untrusted: reserve only as many elements as the rest of the input can hold, so
     // a lying count costs nothing and an honest one costs no regrowth.
-    std::vector<T> v;
     constexpr size_t kMin = std::max<size_t>(1, min_wire_size<T>());
+    v.clear();
     v.reserve(std::min<size_t>(count, c.remaining() / kMin));
     for (uint32_t i = 0; i < count; ++i) {
-      ZARN_TRY(x, Streamable<T>::parse(c));
+      // Past the reservation (only a count the input cannot hold gets there), an element is read
+      // aside first, so a failing read allocates nothing. std::vector<bool> hands out proxies.
+      if constexpr (!std::is_same_v<T, bool>) {
+        if (v.size() < v.capacity()) {
+          if (!zarn::read_into(c, v.emplace_back())) return false;
+          continue;
+        }
+      }
+      T x{};
+      if (!zarn::read_into(c, x)) return false;
       v.push_back(std::move(x));
     }
-    return v;
+    return true;
   }
   static void update_digest(const std::vector<T>& v, Sha256& d) {
     wire::digest_len32(d, v.size());

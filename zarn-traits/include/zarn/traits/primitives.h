@@ -41,6 +41,12 @@ struct UnsignedStreamable {
     c.position += sizeof(U);
     return v;
   }
+  [[gnu::always_inline]] static bool read_into(ParseCursor& c, U& out) noexcept {
+    if (c.remaining() < sizeof(U)) return c.fail(StreamableError::Kind::UnexpectedEndOfBuffer);
+    out = wire::get_be<U>(c.data + c.position);
+    c.position += sizeof(U);
+    return true;
+  }
   static void update_digest(U v, Sha256& d) noexcept { wire::digest_be(d, v); }
   static bool eq(U a, U b) noexcept { return a == b; }
   static void hash(U v, SipHasher13& h) noexcept {

@@ -124,26 +124,33 @@ struct RecordStreamable {
     StreamResult r;
     all_fields<T>([&](const auto& f) {
       using F = typename std::decay_t<decltype(f)>::type;
-      r = Streamable<F>::stream(f.get(v), out);
-      return r.ok();
+      StreamResult fr = Streamable<F>::stream(f.get(v), out);
+      if (fr.ok()) return true;
+      r = std::move(fr);
+      return false;
     });
     return r;
   }
   // The fields are read straight into the returned result, which is never moved.
   static ParseResult<T> parse(ParseCursor& c) {
     ParseResult<T> out(std::in_place);
-    T& v = out.value();
-    all_fields<T>([&](const auto& f) {
-      using F = typename std::decay_t<decltype(f)>::type;
-      auto r = Streamable<F>::parse(c);
-      if (!r.ok()) {
-        out = Err(std::move(r).error());
-        return false;
-      }
-      f.get(v) = std::move(r).value();
-      return true;
-    });
+    if (!read_fields(c, out.value())) out = Err(c.take_failure());
     return out;
+  }
+  // In place, field by field. A record type whose Streamable overrides parse is read through its
+  // parse instead.
+  static bool read_into(ParseCursor& c, T& v) {
+    if constexpr (&Streamable<T>::parse == &RecordStreamable::parse) {
+      return read_fields(c, v);
+    } else {
+      auto r = Streamable<T>::parse(c);
+      if (!r.ok()) return c.fail(std::move(r).error());
+      v = std::move(r).value();
+      return true;
+    }
+  }
+  static bool read_fields(ParseCursor& c, T& v) {
+    return all_fields<T>([&](const auto& f) { return zarn::read_into(c, f.get(v)); });
   }
   static void update_digest(const T& v, Sha256& d) {
     for_each_field<T>([&](const auto& f) {

@@ -60,6 +60,22 @@ template <typename T>
 ParseResult<T> parse(ParseCursor& c) {
   return Streamable<T>::parse(c);
 }
+// In-place reading: parses one value into `out`, an existing value of T, and returns true; on
+// failure returns false with the error in c.failure (`out` then holds part of a value). Containers
+// and records read their elements and fields this way, straight into place, so no element is built
+// in a temporary and moved into its container. A field type opts in by defining
+// Streamable<T>::read_into(ParseCursor&, T&); the others are read through parse.
+template <typename T>
+[[gnu::always_inline]] inline bool read_into(ParseCursor& c, T& out) {
+  if constexpr (requires { Streamable<T>::read_into(c, out); }) {
+    return Streamable<T>::read_into(c, out);
+  } else {
+    auto r = Streamable<T>::parse(c);
+    if (!r.ok()) return c.fail(std::move(r).error());
+    out = std::move(r).value();
+    return true;
+  }
+}
 template <typename T>
 void update_digest(const T& v, Sha256& d) {
   Streamable<T>::update_digest(v, d);
