@@ -68,6 +68,8 @@ void exercise(std::span<const uint8_t> in) {
   check(bytes.ok());
   check(bytes->size() == prefix->second);
   check(std::equal(bytes->begin(), bytes->end(), in.begin()));
+  Buffer streamed;  // the appending writer agrees with to_bytes's exact-size one
+  check(Streamable<T>::stream(v, streamed).ok() && streamed == *bytes);
   check(get_hash(v) == sha256(*bytes));
   check(v == v);
   const T copy = v;

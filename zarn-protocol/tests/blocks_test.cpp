@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "zarn/protocol/fullblock.h"
@@ -125,6 +126,20 @@ TEST(Blocks, ParsingALargeBlockAllocatesInProportionToItsLength) {
     EXPECT_LE(c.bytes, bytes.size() + 64 * 1024) << "allocated " << c.bytes << " for " << bytes.size() << " bytes";
     EXPECT_LT(c.calls, 200u);
   }
+}
+
+TEST(Blocks, WritingSizesTheOutputOnceAndAgreesWithAppending) {
+  static_assert(SizedWritable<FullBlock> && SizedWritable<HeaderBlock> && SizedWritable<UnfinishedBlock> &&
+                SizedWritable<SubEpochSegments>);
+  const FullBlock block = big_block(size_t(1) << 20);
+  Buffer streamed;
+  ASSERT_TRUE(Streamable<FullBlock>::stream(block, streamed).ok());
+  std::optional<Result<Buffer, StreamableError>> written;
+  const Counted c = count_allocations([&] { written.emplace(to_bytes(block)); });
+  ASSERT_TRUE(written->ok());
+  EXPECT_EQ(**written, streamed);
+  EXPECT_EQ(c.calls, 1u);
+  EXPECT_EQ(c.bytes, streamed.size());
 }
 
 TEST(Blocks, TruncatedLargeBlocksFailWithoutGrowing) {

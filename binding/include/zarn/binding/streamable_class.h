@@ -379,6 +379,17 @@ struct StreamableClass {
   static PyObject* to_bytes_body(PyObject* self) {
     auto v = Class::self(self);
     if (!v.ok()) return nullptr;
+    // Sized first, then written straight into the bytes object.
+    if constexpr (SizedWritable<T>) {
+      uint64_t n = 0;
+      if (Streamable<T>::wire_size(**v, n) && n <= uint64_t(PY_SSIZE_T_MAX)) {
+        PyObject* out = PyBytes_FromStringAndSize(nullptr, Py_ssize_t(n));
+        if (!out) return nullptr;
+        uint8_t* p = reinterpret_cast<uint8_t*>(PyBytes_AS_STRING(out));
+        wire::check_written(Streamable<T>::write(**v, p), p, n);
+        return out;
+      }
+    }
     // One buffer per thread, reused: writing allocates only the result object.
     thread_local Buffer buf;
     buf.clear();

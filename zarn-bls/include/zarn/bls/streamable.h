@@ -33,6 +33,14 @@ struct FixedBlsLeaf {
     v.stream(out);
     return Ok{};
   }
+  static bool wire_size(const V&, uint64_t& n) noexcept {
+    n += N;
+    return true;
+  }
+  static uint8_t* write(const V& v, uint8_t* p) noexcept {
+    v.to_bytes(p);
+    return p + N;
+  }
   static void update_digest(const V& v, Sha256& d) noexcept { v.update_digest(d); }
   static bool eq(const V& a, const V& b) noexcept { return a == b; }
   static void hash(const V& v, SipHasher13& h) noexcept {
@@ -80,6 +88,14 @@ struct Streamable<bls::Encoded<V>> {
   static StreamResult stream(const E& v, Buffer& out) {
     out.insert(out.end(), v.bytes().begin(), v.bytes().end());
     return Ok{};
+  }
+  static bool wire_size(const E&, uint64_t& n) noexcept {
+    n += E::kSize;
+    return true;
+  }
+  static uint8_t* write(const E& v, uint8_t* p) noexcept {
+    std::memcpy(p, v.bytes().data(), E::kSize);
+    return p + E::kSize;
   }
   static ParseResult<E> parse(ParseCursor& c) {
     ZARN_TRY(b, read_bytes(c, E::kSize));

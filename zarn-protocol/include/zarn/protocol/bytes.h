@@ -132,6 +132,13 @@ struct Streamable<Bytes> {
     out.insert(out.end(), v.begin(), v.end());
     return Ok{};
   }
+  static bool wire_size(const Bytes& v, uint64_t& n) noexcept {
+    n += 4 + uint64_t(v.size());
+    return wire::fits_len32(v.size());
+  }
+  static uint8_t* write(const Bytes& v, uint8_t* p) noexcept {
+    return wire::write_bytes(wire::write_be(p, uint32_t(v.size())), v.data(), v.size());
+  }
   static ParseResult<Bytes> parse(ParseCursor& c) {
     ZARN_TRY(n, Streamable<uint32_t>::parse(c));
     ZARN_TRY(b, read_bytes(c, n));
@@ -155,6 +162,14 @@ struct Streamable<FixedBytes<N>> {
   static StreamResult stream(const FixedBytes<N>& v, Buffer& out) {
     out.insert(out.end(), v.begin(), v.end());
     return Ok{};
+  }
+  static bool wire_size(const FixedBytes<N>&, uint64_t& n) noexcept {
+    n += N;
+    return true;
+  }
+  [[gnu::always_inline]] static uint8_t* write(const FixedBytes<N>& v, uint8_t* p) noexcept {
+    std::memcpy(p, v.data(), N);
+    return p + N;
   }
   static ParseResult<FixedBytes<N>> parse(ParseCursor& c) {
     ZARN_TRY(b, read_bytes(c, N));

@@ -38,6 +38,13 @@ struct Streamable<Program> {
     out.insert(out.end(), v.bytes.begin(), v.bytes.end());
     return Ok{};
   }
+  static bool wire_size(const Program& v, uint64_t& n) noexcept {
+    n += v.bytes.size();
+    return true;
+  }
+  static uint8_t* write(const Program& v, uint8_t* p) noexcept {
+    return wire::write_bytes(p, v.bytes.data(), v.bytes.size());
+  }
   static ParseResult<Program> parse(ParseCursor& c) {
     ZARN_TRY(n, measure_program({c.data + c.position, size_t(c.remaining())}));
     ZARN_TRY(b, read_bytes(c, n));

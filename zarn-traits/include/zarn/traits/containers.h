@@ -40,6 +40,18 @@ struct Streamable<std::optional<T>> {
     out.push_back(1);
     return Streamable<T>::stream(*v, out);
   }
+  static bool wire_size(const std::optional<T>& v, uint64_t& n)
+    requires SizedWritable<T>
+  {
+    n += 1;
+    return !v || Streamable<T>::wire_size(*v, n);
+  }
+  [[gnu::always_inline]] static uint8_t* write(const std::optional<T>& v, uint8_t* p)
+    requires SizedWritable<T>
+  {
+    *p++ = v ? 1 : 0;
+    return v ? Streamable<T>::write(*v, p) : p;
+  }
   static ParseResult<std::optional<T>> parse(ParseCursor& c) {
     ParseResult<std::optional<T>> out(std::in_place);
     if (!read_into(c, out.value())) out = Err(c.take_failure());
@@ -157,6 +169,18 @@ struct Streamable<OptionBox<T>> {
     out.push_back(1);
     return Streamable<T>::stream(*v, out);
   }
+  static bool wire_size(const Box& v, uint64_t& n)
+    requires SizedWritable<T>
+  {
+    n += 1;
+    return !v || Streamable<T>::wire_size(*v, n);
+  }
+  static uint8_t* write(const Box& v, uint8_t* p)
+    requires SizedWritable<T>
+  {
+    *p++ = v ? 1 : 0;
+    return v ? Streamable<T>::write(*v, p) : p;
+  }
   // Nothing is allocated for an absent value, a bad flag or a value that fails to parse.
   static ParseResult<Box> parse(ParseCursor& c) {
     ZARN_TRY(flag, read_bytes(c, 1));
@@ -234,6 +258,22 @@ struct Streamable<std::vector<T>> {
     for (const T& x : v) ZARN_CHECK(Streamable<T>::stream(x, out));
     return Ok{};
   }
+  static bool wire_size(const std::vector<T>& v, uint64_t& n)
+    requires SizedWritable<T>
+  {
+    if (!wire::fits_len32(v.size())) return false;
+    n += 4;
+    for (const T& x : v)
+      if (!Streamable<T>::wire_size(x, n)) return false;
+    return true;
+  }
+  static uint8_t* write(const std::vector<T>& v, uint8_t* p)
+    requires SizedWritable<T>
+  {
+    p = wire::write_be(p, uint32_t(v.size()));
+    for (const T& x : v) p = Streamable<T>::write(x, p);
+    return p;
+  }
   static ParseResult<std::vector<T>> parse(ParseCursor& c) {
     ParseResult<std::vector<T>> out(std::in_place);
     if (!read_into(c, out.value())) out = Err(c.take_failure());
@@ -295,6 +335,17 @@ struct Streamable<std::tuple<Ts...>> {
     StreamResult r;
     std::apply([&](const Ts&... m) { (void)((r = Streamable<Ts>::stream(m, out)).ok() && ...); }, v);
     return r;
+  }
+  static bool wire_size(const Tuple& v, uint64_t& n)
+    requires(SizedWritable<Ts> && ...)
+  {
+    return std::apply([&](const Ts&... m) { return (Streamable<Ts>::wire_size(m, n) && ...); }, v);
+  }
+  static uint8_t* write(const Tuple& v, uint8_t* p)
+    requires(SizedWritable<Ts> && ...)
+  {
+    std::apply([&](const Ts&... m) { ((p = Streamable<Ts>::write(m, p)), ...); }, v);
+    return p;
   }
   static ParseResult<Tuple> parse(ParseCursor& c) {
     return parse_members(c, std::index_sequence_for<Ts...>{});

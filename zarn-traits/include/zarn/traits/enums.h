@@ -23,6 +23,14 @@ template <typename E>
   requires std::is_enum_v<E> && std::is_same_v<std::underlying_type_t<E>, uint8_t>
 struct EnumStreamable {
   static StreamResult stream(E v, Buffer& out) { return Streamable<uint8_t>::stream(uint8_t(v), out); }
+  static bool wire_size(E, uint64_t& n) noexcept {
+    n += 1;
+    return true;
+  }
+  static uint8_t* write(E v, uint8_t* p) noexcept {
+    *p = uint8_t(v);
+    return p + 1;
+  }
   static ParseResult<E> parse(ParseCursor& c) {
     ZARN_TRY(code, Streamable<uint8_t>::parse(c));
     if (!zarn_enum_valid(E{}, code)) return Err(StreamableError(StreamableError::Kind::InvalidEnumValue));

@@ -35,6 +35,11 @@ struct UnsignedStreamable {
     wire::append_be(out, v);
     return Ok{};
   }
+  static bool wire_size(U, uint64_t& n) noexcept {
+    n += sizeof(U);
+    return true;
+  }
+  [[gnu::always_inline]] static uint8_t* write(U v, uint8_t* p) noexcept { return wire::write_be(p, v); }
   static ParseResult<U> parse(ParseCursor& c) {
     if (c.remaining() < sizeof(U)) return Err(StreamableError(StreamableError::Kind::UnexpectedEndOfBuffer));
     const U v = wire::get_be<U>(c.data + c.position);
@@ -75,6 +80,14 @@ struct Streamable<bool> {
     out.push_back(v ? 1 : 0);
     return Ok{};
   }
+  static bool wire_size(bool, uint64_t& n) noexcept {
+    n += 1;
+    return true;
+  }
+  static uint8_t* write(bool v, uint8_t* p) noexcept {
+    *p = v ? 1 : 0;
+    return p + 1;
+  }
   static ParseResult<bool> parse(ParseCursor& c) {
     ZARN_TRY(b, read_bytes(c, 1));
     if (b[0] > 1) return Err(StreamableError(StreamableError::Kind::InvalidBoolEncoding));
@@ -93,6 +106,11 @@ struct Streamable<u128> {
     wire::append_be(out, uint64_t(v));
     return Ok{};
   }
+  static bool wire_size(u128, uint64_t& n) noexcept {
+    n += 16;
+    return true;
+  }
+  static uint8_t* write(u128 v, uint8_t* p) noexcept { return wire::write_be(wire::write_be(p, uint64_t(v >> 64)), uint64_t(v)); }
   static ParseResult<u128> parse(ParseCursor& c) {
     ZARN_TRY(b, read_bytes(c, 16));
     return u128(wire::get_be<uint64_t>(b.data())) << 64 | wire::get_be<uint64_t>(b.data() + 8);
@@ -116,6 +134,14 @@ struct Streamable<std::string> {
     wire::append_len32(out, v.size());
     out.insert(out.end(), v.begin(), v.end());
     return Ok{};
+  }
+  static bool wire_size(const std::string& v, uint64_t& n) noexcept {
+    n += 4 + uint64_t(v.size());
+    return wire::fits_len32(v.size());
+  }
+  static uint8_t* write(const std::string& v, uint8_t* p) noexcept {
+    p = wire::write_be(p, uint32_t(v.size()));
+    return wire::write_bytes(p, reinterpret_cast<const uint8_t*>(v.data()), v.size());
   }
   static ParseResult<std::string> parse(ParseCursor& c) {
     ZARN_TRY(n, Streamable<uint32_t>::parse(c));

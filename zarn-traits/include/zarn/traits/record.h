@@ -117,6 +117,14 @@ constexpr bool all_fields(F&& f) {
 }
 
 // The generated operations of a record: each field's operation, in declaration order, stopping at
+// True when every field of record T has the exact-size write (SizedWritable).
+template <Record T>
+consteval bool fields_sized_writable() {
+  return std::apply(
+      [](const auto&... fs) { return (SizedWritable<typename std::decay_t<decltype(fs)>::type> && ...); },
+      record_fields<T>);
+}
+
 // the first error. Inherit it to override single operations (see the header comment).
 template <Record T>
 struct RecordStreamable {
@@ -130,6 +138,25 @@ struct RecordStreamable {
       return false;
     });
     return r;
+  }
+  // The exact-size write, where every field has one and stream is this generated one (a record
+  // that writes itself its own way keeps to its stream).
+  static bool wire_size(const T& v, uint64_t& n)
+    requires(fields_sized_writable<T>() && &Streamable<T>::stream == &RecordStreamable::stream)
+  {
+    return all_fields<T>([&](const auto& f) {
+      using F = typename std::decay_t<decltype(f)>::type;
+      return Streamable<F>::wire_size(f.get(v), n);
+    });
+  }
+  static uint8_t* write(const T& v, uint8_t* p)
+    requires(fields_sized_writable<T>() && &Streamable<T>::stream == &RecordStreamable::stream)
+  {
+    for_each_field<T>([&](const auto& f) {
+      using F = typename std::decay_t<decltype(f)>::type;
+      p = Streamable<F>::write(f.get(v), p);
+    });
+    return p;
   }
   // The fields are read straight into the returned result, which is never moved.
   static ParseResult<T> parse(ParseCursor& c) {

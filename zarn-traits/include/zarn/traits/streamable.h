@@ -47,6 +47,14 @@ namespace zarn {
 // to_bytes: the wire form in a new buffer, or stream's error (the partial buffer is dropped).
 template <FieldType T>
 Result<Buffer, StreamableError> to_bytes(const T& v) {
+  if constexpr (SizedWritable<T>) {
+    uint64_t n = 0;
+    if (Streamable<T>::wire_size(v, n)) {
+      Buffer out(size_t(n), 0);
+      if (n > 0) wire::check_written(Streamable<T>::write(v, out.data()), out.data(), n);
+      return out;
+    }
+  }
   Buffer out;
   ZARN_CHECK(Streamable<T>::stream(v, out));
   return out;

@@ -23,6 +23,9 @@
 
 #include <concepts>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -49,6 +52,18 @@ concept FieldType = requires(const T& v, T& mv, Buffer& out, ParseCursor& c, Sha
   { Streamable<T>::eq(v, v) } -> std::convertible_to<bool>;
   Streamable<T>::hash(v, h);
   Streamable<T>::debug_fmt(v, s);
+};
+
+// Exact-size writing, the fast path of to_bytes: Streamable<T>::wire_size(v, n) adds the length of
+// v's wire form to n, or returns false where stream would fail (a length beyond 32 bits), and
+// Streamable<T>::write(v, p) writes exactly those bytes at p and returns their end. One pass sizes
+// the output, the second writes it with plain stores, instead of a bounds-checked append per
+// field. The leaves, containers and records define both where their parts do; stream stays the
+// reference (and the path of errors).
+template <typename T>
+concept SizedWritable = requires(const T& v, uint64_t& n, uint8_t* p) {
+  { Streamable<T>::wire_size(v, n) } -> std::same_as<bool>;
+  { Streamable<T>::write(v, p) } -> std::same_as<uint8_t*>;
 };
 
 // Generic entry points: `name<T>` is the operation of one field type (Conventions).
@@ -122,6 +137,24 @@ inline void digest_be(Sha256& d, U v) noexcept {
 inline void append_len32(Buffer& out, size_t n) { append_be(out, uint32_t(n)); }
 inline void digest_len32(Sha256& d, size_t n) noexcept { digest_be(d, uint32_t(n)); }
 inline bool fits_len32(size_t n) noexcept { return uint64_t(n) <= 0xFFFFFFFFu; }
+// The end of an exact-size write against the size it was given: a mismatch has written out of
+// bounds (or left bytes unwritten), so the process stops there.
+inline void check_written(const uint8_t* end, const uint8_t* begin, uint64_t n) noexcept {
+  if (uint64_t(end - begin) != n) {
+    std::fputs("fatal: a record's exact-size write does not match its size\n", stderr);
+    std::abort();
+  }
+}
+// The raw-pointer forms of the appends, for Streamable<T>::write.
+template <std::unsigned_integral U>
+[[gnu::always_inline]] inline uint8_t* write_be(uint8_t* p, U v) noexcept {
+  put_be(p, v);
+  return p + sizeof(U);
+}
+[[gnu::always_inline]] inline uint8_t* write_bytes(uint8_t* p, const uint8_t* data, size_t n) noexcept {
+  if (n) std::memcpy(p, data, n);
+  return p + n;
+}
 
 }  // namespace wire
 }  // namespace zarn
