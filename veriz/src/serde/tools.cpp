@@ -23,10 +23,14 @@ IoResult<uint64_t> measure_serialized_length(std::span<const uint8_t> bytes) {
       // A path atom below 0x80 is that one byte; otherwise skip its body like any atom's.
     }
     if (b > 0x80) {
-      ZARN_TRY(len, decode_atom_length(cursor, b));
+      uint64_t length = b & 0x3F;  // one prefix byte: a body of up to 63 bytes, the common case
+      if (b >= 0xC0) {
+        ZARN_TRY(len, decode_atom_length(cursor, b));
+        length = len.length;
+      }
       // A body that runs past the end is refused: the measured value would not lie in the input.
-      if (len.length > cursor.remaining()) return zarn::Err(IoError::bad_encoding());
-      cursor.pos += static_cast<size_t>(len.length);
+      if (length > cursor.remaining()) return zarn::Err(IoError::bad_encoding());
+      cursor.pos += static_cast<size_t>(length);
     }
     --pending;
   }
