@@ -8,16 +8,18 @@
 # number of cores), so on an idle machine the campaign takes about harnesses * SECONDS / workers
 # seconds. `scripts/fuzz.sh 3600` gives every harness one CPU-hour.
 #
-# Each harness fuzzes a scratch copy of its seed corpus fuzz/corpus/<harness>/. What the workers
-# found is then merged back into fuzz/corpus/<harness>/ with -merge=1: the seeds stay, and only the
-# inputs that add coverage are added, at most ZARN_FUZZ_CORPUS_MAX files per harness in all (the
-# ones adding the most features first). Crash, leak, timeout and out-of-memory inputs are kept in the
-# campaign folder and listed; the script then exits non-zero. At the end it prints, per harness, the
-# CPU time and executions of the fuzzing, libFuzzer's coverage (cov: / ft:) of the seed corpus before
-# and after the merge, the files added and the failing inputs found.
+# Each harness fuzzes a scratch copy of its seed corpus fuzz/corpus/<harness>/. The seeds and what
+# the workers found are then minimised together with -merge=1 into an empty folder: libFuzzer keeps
+# an input only if it adds coverage features to the ones kept before it (smallest first). When more
+# than ZARN_FUZZ_CORPUS_MAX files remain, the ones adding the most features are kept. That set
+# replaces fuzz/corpus/<harness>/, so the corpus stays small while covering what the campaign
+# reached. Crash, leak, timeout and out-of-memory inputs are kept in the campaign folder and listed;
+# the script then exits non-zero. At the end it prints, per harness, the CPU time and executions of
+# the fuzzing, libFuzzer's coverage (cov: / ft:) of the seed corpus before and after, the number of
+# files before and after, and the failing inputs found.
 #
 # Settings (environment): ZARN_FUZZ_BUILD_DIR (build-fuzz), ZARN_FUZZ_WORKERS (all cores),
-# ZARN_FUZZ_CORPUS_MAX (300), ZARN_FUZZ_OUT (campaign folder, default <build dir>/campaign-<time>),
+# ZARN_FUZZ_CORPUS_MAX (500), ZARN_FUZZ_OUT (campaign folder, default <build dir>/campaign-<time>),
 # ZARN_BUILD_JOBS (parallel compile jobs, all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,7 +34,7 @@ shift
 
 BUILD_DIR="${ZARN_FUZZ_BUILD_DIR:-build-fuzz}"
 WORKERS="${ZARN_FUZZ_WORKERS:-$(nproc)}"
-CORPUS_MAX="${ZARN_FUZZ_CORPUS_MAX:-300}"
+CORPUS_MAX="${ZARN_FUZZ_CORPUS_MAX:-500}"
 OUT="${ZARN_FUZZ_OUT:-$BUILD_DIR/campaign-$(date +%Y%m%d-%H%M%S)}"
 FUZZ_FLAGS=(-rss_limit_mb=2048 -timeout=10)
 
@@ -71,41 +73,40 @@ coverage() {
     | sed -n 's/.*INITED cov: \([0-9]*\) ft: \([0-9]*\).*/\1 \2/p' | tail -n 1
 }
 
-# Keeps at most $3 of the files merge added to $2 (seeds in $1): the ones adding the most features
-# over the seeds and each other, read from the merge control file $4. Prints the files dropped.
-trim_added() {
+# Prints the names of the files in the minimised folder $1 to drop so that at most $2 remain:
+# greedily, the file adding the most features not yet covered is kept, read from the merge control
+# file $3 (a merge into an empty folder, so every input listed there is a candidate).
+trim_minimised() {
   /usr/bin/python3 - "$@" <<'EOF'
-import os, sys
-seeds, merged, keep, control = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
+import hashlib, os, sys
+folder, keep, control = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 lines = open(control).read().split("\n")
-n, n_first = int(lines[0]), int(lines[1])
-names = [os.path.basename(p) for p in lines[2:2 + n]]
+n = int(lines[0])
+# merge names the files it writes by the SHA-1 of their contents
+names = [hashlib.sha1(open(p, "rb").read()).hexdigest() for p in lines[2:2 + n]]
 features = {}
 for line in lines[2 + n:]:
     if line.startswith("FT "):
         parts = line.split()
         features[int(parts[1])] = set(parts[2:])
-covered = set()
-for i in range(n_first):
-    covered |= features.get(i, set())
-added = set(os.listdir(merged)) - set(os.listdir(seeds))
+present = set(os.listdir(folder))
 candidates = {}
-for i in range(n_first, n):
-    if names[i] in added and names[i] not in candidates:
+for i in range(n):
+    if names[i] in present and names[i] not in candidates:
         candidates[names[i]] = features.get(i, set())
-chosen = []
+covered, chosen = set(), []
 while candidates and len(chosen) < keep:
     name = max(candidates, key=lambda k: (len(candidates[k] - covered), -len(candidates[k])))
     if not candidates[name] - covered:
         break
     covered |= candidates.pop(name)
     chosen.append(name)
-for name in sorted(added - set(chosen)):
+for name in sorted(present - set(chosen)):
     print(name)
 EOF
 }
 
-declare -A CPU EXECS COV0 COV1 ADDED CRASHES
+declare -A CPU EXECS COV0 COV1 FILES0 FILES1 CRASHES
 failed=0
 TIMEFORMAT='%3U %3S'
 shopt -s nullglob
@@ -113,9 +114,9 @@ for h in "${HARNESSES[@]}"; do
   bin="$ROOT/$BUILD_DIR/fuzz/fuzz_$h"
   seeds="$ROOT/fuzz/corpus/$h"
   work="$OUT/$h"
-  mkdir -p "$seeds" "$work/corpus" "$work/merged" "$work/logs" "$work/artifacts"
+  mkdir -p "$seeds" "$work/corpus" "$work/min" "$work/logs" "$work/artifacts"
   cp -a "$seeds/." "$work/corpus/"
-  cp -a "$seeds/." "$work/merged/"
+  FILES0[$h]="$(find "$seeds" -maxdepth 1 -type f | wc -l)"
   COV0[$h]="$(coverage "$bin" "$seeds")"
 
   # libFuzzer limits wall time; on a busy machine a round gets less CPU than that, so rounds
@@ -143,26 +144,21 @@ for h in "${HARNESSES[@]}"; do
   CPU[$h]=$(( (used_ms + 500) / 1000 ))
   EXECS[$h]=$execs
 
-  log "$h: merging"
-  if ! "$bin" -merge=1 -merge_control_file="$work/merge.control" "${FUZZ_FLAGS[@]}" \
-      "$work/merged" "$work/corpus" >"$work/logs/merge.log" 2>&1; then
-    log "$h: merge failed, see $work/logs/merge.log"
+  log "$h: minimising seeds and finds"
+  if "$bin" -merge=1 -merge_control_file="$work/merge.control" "${FUZZ_FLAGS[@]}" \
+      "$work/min" "$seeds" "$work/corpus" >"$work/logs/merge.log" 2>&1; then
+    if [ "$(find "$work/min" -maxdepth 1 -type f | wc -l)" -gt "$CORPUS_MAX" ]; then
+      trim_minimised "$work/min" "$CORPUS_MAX" "$work/merge.control" | while read -r name; do
+        rm -f "$work/min/$name"
+      done
+    fi
+    find "$seeds" -maxdepth 1 -type f -delete
+    cp -a "$work/min/." "$seeds/"
+  else
+    log "$h: merge failed, see $work/logs/merge.log; seeds left as they were"
     rc=1
   fi
-  n_seeds="$(find "$seeds" -maxdepth 1 -type f | wc -l)"
-  keep=$(( CORPUS_MAX > n_seeds ? CORPUS_MAX - n_seeds : 0 ))
-  n_added=$(( $(find "$work/merged" -maxdepth 1 -type f | wc -l) - n_seeds ))
-  if [ "$n_added" -gt "$keep" ]; then
-    trim_added "$seeds" "$work/merged" "$keep" "$work/merge.control" | while read -r name; do
-      rm -f "$work/merged/$name"
-    done
-  fi
-  added=0
-  for f in "$work"/merged/*; do
-    name="$(basename "$f")"
-    if [ ! -e "$seeds/$name" ]; then cp "$f" "$seeds/"; added=$(( added + 1 )); fi
-  done
-  ADDED[$h]=$added
+  FILES1[$h]="$(find "$seeds" -maxdepth 1 -type f | wc -l)"
   COV1[$h]="$(coverage "$bin" "$seeds")"
 
   mapfile -t found < <(find "$work/artifacts" -type f \
@@ -176,13 +172,13 @@ for h in "${HARNESSES[@]}"; do
   fi
 done
 
-printf '\n%-24s %8s %12s %16s %16s %6s %8s\n' \
-  harness cpu_s execs "start cov/ft" "end cov/ft" added crashes
+printf '\n%-24s %8s %12s %16s %16s %11s %8s\n' \
+  harness cpu_s execs "start cov/ft" "end cov/ft" files crashes
 for h in "${HARNESSES[@]}"; do
   read -r c0 f0 <<<"${COV0[$h]:-? ?}"
   read -r c1 f1 <<<"${COV1[$h]:-? ?}"
-  printf '%-24s %8s %12s %16s %16s %6s %8s\n' "$h" "${CPU[$h]}" "${EXECS[$h]}" "$c0/$f0" "$c1/$f1" \
-    "${ADDED[$h]}" "${CRASHES[$h]}"
+  printf '%-24s %8s %12s %16s %16s %11s %8s\n' "$h" "${CPU[$h]}" "${EXECS[$h]}" "$c0/$f0" "$c1/$f1" \
+    "${FILES0[$h]}->${FILES1[$h]}" "${CRASHES[$h]}"
 done
 if [ "$failed" -ne 0 ]; then
   log "failures found: inputs and logs in $OUT"
