@@ -79,9 +79,35 @@ ParseResult<std::pair<T, uint32_t>> parse_prefix(std::span<const uint8_t> input)
   return std::pair<T, uint32_t>(std::move(v), uint32_t(c.position));
 }
 
-// get_hash: SHA-256 of the wire form, fed through update_digest (no buffer is built).
+namespace detail {
+// Up to this size the wire form is written out once and hashed in one pass, which costs less
+// than feeding the digest field by field; larger values are fed directly (no copy of megabytes).
+// The first 4 KiB are on the stack; up to the maximum, a buffer kept per thread.
+inline constexpr uint64_t kHashScratchMax = 64 * 1024;
+inline constexpr size_t kHashStackMax = 4096;
+inline Buffer& hash_scratch() {
+  thread_local Buffer b;
+  return b;
+}
+}  // namespace detail
+
+// get_hash: SHA-256 of the wire form.
 template <FieldType T>
 Digest32 get_hash(const T& v) {
+  if constexpr (SizedWritable<T>) {
+    uint64_t n = 0;
+    if (Streamable<T>::wire_size(v, n) && n <= detail::kHashScratchMax) {
+      uint8_t local[detail::kHashStackMax];
+      uint8_t* p = local;
+      if (n > sizeof(local)) {
+        Buffer& b = detail::hash_scratch();
+        if (b.size() < n) b.resize(size_t(n));
+        p = b.data();
+      }
+      wire::check_written(Streamable<T>::write(v, p), p, n);
+      return sha256(std::span<const uint8_t>(p, size_t(n)));
+    }
+  }
   Sha256 d;
   Streamable<T>::update_digest(v, d);
   return d.finalize();
