@@ -41,6 +41,12 @@ struct EvenOnly {
   ZARN_RECORD(EvenOnly, height)
 };
 
+// Keeps the generated operations but writes its own way: a marker byte after the fields.
+struct Marked {
+  uint32_t height;
+  ZARN_RECORD(Marked, height)
+};
+
 }  // namespace
 
 template <>
@@ -52,6 +58,15 @@ struct Streamable<EvenOnly> : RecordStreamable<EvenOnly> {
     ZARN_TRY(v, RecordStreamable<EvenOnly>::parse(c));
     if (v.height % 2 != 0) return Err(StreamableError::custom("odd height"));
     return v;
+  }
+};
+
+template <>
+struct Streamable<Marked> : RecordStreamable<Marked> {
+  static StreamResult stream(const Marked& v, Buffer& out) {
+    ZARN_CHECK(RecordStreamable<Marked>::stream(v, out));
+    out.push_back(0xEE);
+    return Ok{};
   }
 };
 
@@ -123,6 +138,10 @@ TEST(Record, OverriddenOperation) {
   EXPECT_EQ(parse_error<EvenOnly>("00000003").message(), "odd height");
   EXPECT_EQ(parse_error<std::vector<EvenOnly>>("0000000200000002" "00000003").message(), "odd height");
   EXPECT_EQ(to_text(EvenOnly{2}), "EvenOnly { height: 2 }");
+  // An overridden stream is what every writer uses, the exact-size one included.
+  EXPECT_EQ(wire_hex(Marked{7}), "00000007ee");
+  EXPECT_EQ(wire_hex(std::vector<Marked>{{1}, {2}}), "00000002" "00000001ee" "00000002ee");
+  EXPECT_EQ(get_hash(Marked{7}), sha256(unhex("00000007ee")));
 }
 
 TEST(Record, OneByteEnum) {

@@ -139,24 +139,37 @@ struct RecordStreamable {
     });
     return r;
   }
-  // The exact-size write, where every field has one and stream is this generated one (a record
-  // that writes itself its own way keeps to its stream).
+  // The exact-size write, where every field has one. A record whose Streamable writes itself its
+  // own way (overrides stream) is sized and written through that stream.
   static bool wire_size(const T& v, uint64_t& n)
-    requires(fields_sized_writable<T>() && &Streamable<T>::stream == &RecordStreamable::stream)
+    requires(fields_sized_writable<T>())
   {
-    return all_fields<T>([&](const auto& f) {
-      using F = typename std::decay_t<decltype(f)>::type;
-      return Streamable<F>::wire_size(f.get(v), n);
-    });
+    if constexpr (&Streamable<T>::stream == &RecordStreamable::stream) {
+      return all_fields<T>([&](const auto& f) {
+        using F = typename std::decay_t<decltype(f)>::type;
+        return Streamable<F>::wire_size(f.get(v), n);
+      });
+    } else {
+      Buffer out;
+      if (!Streamable<T>::stream(v, out).ok()) return false;
+      n += out.size();
+      return true;
+    }
   }
   static uint8_t* write(const T& v, uint8_t* p)
-    requires(fields_sized_writable<T>() && &Streamable<T>::stream == &RecordStreamable::stream)
+    requires(fields_sized_writable<T>())
   {
-    for_each_field<T>([&](const auto& f) {
-      using F = typename std::decay_t<decltype(f)>::type;
-      p = Streamable<F>::write(f.get(v), p);
-    });
-    return p;
+    if constexpr (&Streamable<T>::stream == &RecordStreamable::stream) {
+      for_each_field<T>([&](const auto& f) {
+        using F = typename std::decay_t<decltype(f)>::type;
+        p = Streamable<F>::write(f.get(v), p);
+      });
+      return p;
+    } else {
+      Buffer out;
+      (void)Streamable<T>::stream(v, out);  // sized by wire_size, so it succeeds
+      return wire::write_bytes(p, out.data(), out.size());
+    }
   }
   // The fields are read straight into the returned result, which is never moved.
   static ParseResult<T> parse(ParseCursor& c) {
