@@ -33,10 +33,28 @@ void run_workload(benchmark::State& state, const char* function_hex, int applica
   auto fn = veriz::node_from_bytes(a, *zarn::hex_decode(function_hex));
   auto program = veriz::node_from_bytes(a, *zarn::hex_decode(kRunFunction));
   if (!fn.ok() || !program.ok()) std::abort();
-  veriz::NodePtr list = veriz::kNil;
-  for (size_t i = 0; i < n; ++i) list = *a.new_pair(*a.new_small_number(static_cast<int64_t>(i % 200)), list);
-  // Environment (F list acc).
-  veriz::NodePtr env = *a.new_pair(*fn, *a.new_pair(list, *a.new_pair(veriz::kNil, veriz::kNil)));
+  // Environment (F list ()), list = (0 1 ... 199 0 1 ...) of n atoms, read from its serialization
+  // as run_zarn_program reads it (bench_run_program.py builds the same bytes): the nodes then lie
+  // in the arena in list order, as they do for a caller of the module.
+  std::vector<uint8_t> env_bytes{0xff};
+  const auto fn_bytes = *zarn::hex_decode(function_hex);
+  env_bytes.insert(env_bytes.end(), fn_bytes.begin(), fn_bytes.end());
+  env_bytes.push_back(0xff);
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t v = static_cast<uint8_t>(i % 200);
+    env_bytes.push_back(0xff);
+    if (v == 0) {
+      env_bytes.push_back(0x80);
+    } else if (v < 0x80) {
+      env_bytes.push_back(v);
+    } else {
+      env_bytes.insert(env_bytes.end(), {0x82, 0x00, v});  // a leading zero keeps it positive
+    }
+  }
+  env_bytes.insert(env_bytes.end(), {0x80, 0xff, 0x80, 0x80});
+  auto parsed_env = veriz::node_from_bytes(a, env_bytes);
+  if (!parsed_env.ok()) std::abort();
+  veriz::NodePtr env = *parsed_env;
   const veriz::ZarnDialect dialect(0);
   const veriz::Checkpoint start = a.checkpoint();
 
