@@ -122,6 +122,27 @@ TEST(HkdfSha256, MaximumLengthMatchesLibcrypto) {
   EVP_PKEY_CTX_free(ctx);
   EXPECT_EQ(ours, theirs);
 
+  // Every info length around the one-block boundary (T || info || counter in 55 bytes) and every
+  // output length up to a few blocks.
+  for (size_t info_len = 0; info_len <= 90; ++info_len) {
+    const std::vector<uint8_t> info = range(0, int(info_len));
+    for (size_t out_len : {size_t(1), size_t(31), size_t(32), size_t(33), size_t(64), size_t(100)}) {
+      std::vector<uint8_t> a(out_len), b(out_len);
+      ASSERT_TRUE(hkdf_sha256_expand(std::span<const uint8_t, 32>(prk.data(), 32), info, a));
+      EVP_PKEY_CTX* c = EVP_PKEY_CTX_new_id(EVP_PKEY_HKDF, nullptr);
+      ASSERT_NE(c, nullptr);
+      ASSERT_GT(EVP_PKEY_derive_init(c), 0);
+      ASSERT_GT(EVP_PKEY_CTX_hkdf_mode(c, EVP_PKEY_HKDEF_MODE_EXPAND_ONLY), 0);
+      ASSERT_GT(EVP_PKEY_CTX_set_hkdf_md(c, EVP_sha256()), 0);
+      ASSERT_GT(EVP_PKEY_CTX_set1_hkdf_key(c, prk.data(), int(prk.size())), 0);
+      if (!info.empty()) ASSERT_GT(EVP_PKEY_CTX_add1_hkdf_info(c, info.data(), int(info.size())), 0);
+      size_t n = b.size();
+      ASSERT_GT(EVP_PKEY_derive(c, b.data(), &n), 0);
+      EVP_PKEY_CTX_free(c);
+      EXPECT_EQ(a, b) << "info " << info_len << ", output " << out_len;
+    }
+  }
+
   std::vector<uint8_t> too_long(kHkdfSha256MaxOutput + 1, 0x77);
   EXPECT_FALSE(hkdf_sha256_expand(std::span<const uint8_t, 32>(prk.data(), 32), {}, too_long));
   EXPECT_EQ(too_long, std::vector<uint8_t>(kHkdfSha256MaxOutput + 1, 0x77));
