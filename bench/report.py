@@ -138,13 +138,36 @@ def calibrate(fn):
         number *= 4
 
 
-def run_python(pairs, rounds, native):
+def native_once(build, binary, name):
+    """One short run of a native benchmark: its CPU time per iteration in ns, or None."""
+    exe = pathlib.Path(build) / "bench" / binary
+    if not exe.exists():
+        return None
+    regex = "^" + name.replace("<", ".").replace(">", ".") + "$"
+    out = subprocess.run([str(exe), f"--benchmark_filter={regex}", "--benchmark_min_time=0.1",
+                          "--benchmark_format=json"], capture_output=True, text=True)
+    if out.returncode != 0:
+        return None
+    for bm in json.loads(out.stdout)["benchmarks"]:
+        if bm.get("run_name", bm["name"]) == name:
+            return bm["cpu_time"] * {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[bm["time_unit"]]
+    return None
+
+
+def run_python(pairs, rounds, native, build):
     rows = []
     for name, contender, floor, target in pairs:
         nc = calibrate(contender)
-        if isinstance(floor, tuple):  # a native benchmark's figure: time the contender alone
-            tc = [sample(contender, nc) for _ in range(rounds)]
-            f = native.get(floor[1:])
+        if isinstance(floor, tuple):
+            # A native benchmark as the floor: run it between the contender's rounds, so that
+            # both see the same state of the machine (the native phase runs minutes earlier).
+            tc, tf = [], []
+            for _ in range(rounds):
+                tc.append(sample(contender, nc))
+                t = native_once(build, floor[1], floor[2])
+                if t is not None:
+                    tf.append(t)
+            f = statistics.median(tf) if tf else native.get(floor[1:])
             rows.append((name, statistics.median(tc) * 1e9, f, target, "" if f else "native floor missing"))
             continue
         nf = calibrate(floor)
@@ -187,7 +210,7 @@ def main():
     rows, native = ([], {}) if args.skip_native else run_native(args.build, args.rounds, args.only, extra)
     if not args.skip_native:
         rows += run_ratios(args.build, args.rounds, args.only)
-    rows += run_python(py, args.rounds, native)
+    rows += run_python(py, args.rounds, native, args.build)
 
     width = max(len(r[0]) for r in rows) if rows else 10
     print(f"{'contender / floor':<{width}}  {'contender':>10}  {'floor':>10}  {'ratio':>6}  {'target':>6}")
