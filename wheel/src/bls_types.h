@@ -75,24 +75,30 @@ static_assert(sizeof(PyClass<bls::SecretKey>::Object) == 48);
 // `out` is written only on success; the scratch of the sequence branch is wiped.
 PyResult<void> decode_bls_json_bytes(PyObject* o, std::span<uint8_t> out, std::string_view type_name);
 
+// The JSON forms of a point V held as T (V itself, or Encoded<V> in records): the "0x" hex text,
+// and the reader (decode_bls_json_bytes naming the point, then T::from_bytes).
+template <typename T, typename V = T>
+struct BlsPointJson {
+  static PyObject* to_json(const T& v) {
+    const std::string text = v.to_hex_json();
+    return PyUnicode_FromStringAndSize(text.data(), Py_ssize_t(text.size()));
+  }
+  static PyResult<T> from_json(PyObject* o) {
+    std::array<uint8_t, V::kSize> bytes;
+    ZARN_CHECK(decode_bls_json_bytes(o, bytes, std::is_same_v<V, bls::PublicKey> ? "PublicKey" : "Signature"));
+    auto r = T::from_bytes(bytes);
+    if (!r.ok()) return raise_value_error(r.error().value_error_text());
+    return *r;
+  }
+};
+
 template <typename V>
-struct BlsPointField {
+struct BlsPointField : BlsPointJson<V> {
   static PyObject* to_python(const V& v) { return PyClass<V>::wrap(V(v)); }
   static PyResult<V> from_python(PyObject* o) {
     if (!PyClass<V>::check(o)) return raise_type_mismatch(o, ClassDef<V>::name);
     ZARN_CHECK(PyClass<V>::check_not_mutably_borrowed(o));
     return PyClass<V>::value(o);
-  }
-  static PyObject* to_json(const V& v) {
-    const std::string text = v.to_hex_json();
-    return PyUnicode_FromStringAndSize(text.data(), Py_ssize_t(text.size()));
-  }
-  static PyResult<V> from_json(PyObject* o) {
-    std::array<uint8_t, V::kSize> bytes;
-    ZARN_CHECK(decode_bls_json_bytes(o, bytes, std::is_same_v<V, bls::PublicKey> ? "PublicKey" : "Signature"));
-    auto r = V::from_bytes(bytes);
-    if (!r.ok()) return raise_value_error(r.error().value_error_text());
-    return *r;
   }
 };
 
@@ -103,24 +109,13 @@ struct PyField<bls::Signature> : BlsPointField<bls::Signature> {};
 
 // A record's point field: the Python side sees the point class; the kept bytes serve the JSON text.
 template <typename V>
-struct PyField<bls::Encoded<V>> {
+struct PyField<bls::Encoded<V>> : BlsPointJson<bls::Encoded<V>, V> {
   using E = bls::Encoded<V>;
   static PyObject* to_python(const E& v) { return PyClass<V>::wrap(V(v.value())); }
   static PyResult<E> from_python(PyObject* o) {
     auto r = BlsPointField<V>::from_python(o);
     if (!r.ok()) return failed();
     return E(*r);
-  }
-  static PyObject* to_json(const E& v) {
-    const std::string text = v.to_hex_json();
-    return PyUnicode_FromStringAndSize(text.data(), Py_ssize_t(text.size()));
-  }
-  static PyResult<E> from_json(PyObject* o) {
-    std::array<uint8_t, E::kSize> bytes;
-    ZARN_CHECK(decode_bls_json_bytes(o, bytes, std::is_same_v<V, bls::PublicKey> ? "PublicKey" : "Signature"));
-    auto r = E::from_bytes(bytes);
-    if (!r.ok()) return raise_value_error(r.error().value_error_text());
-    return *r;
   }
 };
 

@@ -103,43 +103,36 @@ TEST(HkdfSha256, Rfc5869) {
   }
 }
 
+// libcrypto's HKDF-Expand, the reference.
+std::vector<uint8_t> libcrypto_expand(const std::vector<uint8_t>& prk, const std::vector<uint8_t>& info, size_t len) {
+  std::vector<uint8_t> out(len);
+  EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_id(EVP_PKEY_HKDF, nullptr);
+  bool ok = ctx && EVP_PKEY_derive_init(ctx) > 0 && EVP_PKEY_CTX_hkdf_mode(ctx, EVP_PKEY_HKDEF_MODE_EXPAND_ONLY) > 0 &&
+            EVP_PKEY_CTX_set_hkdf_md(ctx, EVP_sha256()) > 0 &&
+            EVP_PKEY_CTX_set1_hkdf_key(ctx, prk.data(), int(prk.size())) > 0 &&
+            (info.empty() || EVP_PKEY_CTX_add1_hkdf_info(ctx, info.data(), int(info.size())) > 0) &&
+            EVP_PKEY_derive(ctx, out.data(), &len) > 0;
+  EVP_PKEY_CTX_free(ctx);
+  EXPECT_TRUE(ok);
+  return out;
+}
+
 // The Lamport step expands to HKDF's maximum, 255 blocks; check that length against libcrypto and
 // that one byte more is refused.
 TEST(HkdfSha256, MaximumLengthMatchesLibcrypto) {
   const std::vector<uint8_t> prk = range(100, 132);
   std::vector<uint8_t> ours(kHkdfSha256MaxOutput);
   ASSERT_TRUE(hkdf_sha256_expand(std::span<const uint8_t, 32>(prk.data(), 32), {}, ours));
-
-  std::vector<uint8_t> theirs(kHkdfSha256MaxOutput);
-  EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_id(EVP_PKEY_HKDF, nullptr);
-  ASSERT_NE(ctx, nullptr);
-  ASSERT_GT(EVP_PKEY_derive_init(ctx), 0);
-  ASSERT_GT(EVP_PKEY_CTX_hkdf_mode(ctx, EVP_PKEY_HKDEF_MODE_EXPAND_ONLY), 0);
-  ASSERT_GT(EVP_PKEY_CTX_set_hkdf_md(ctx, EVP_sha256()), 0);
-  ASSERT_GT(EVP_PKEY_CTX_set1_hkdf_key(ctx, prk.data(), int(prk.size())), 0);
-  size_t len = theirs.size();
-  ASSERT_GT(EVP_PKEY_derive(ctx, theirs.data(), &len), 0);
-  EVP_PKEY_CTX_free(ctx);
-  EXPECT_EQ(ours, theirs);
+  EXPECT_EQ(ours, libcrypto_expand(prk, {}, kHkdfSha256MaxOutput));
 
   // Every info length around the one-block boundary (T || info || counter in 55 bytes) and every
   // output length up to a few blocks.
   for (size_t info_len = 0; info_len <= 90; ++info_len) {
     const std::vector<uint8_t> info = range(0, int(info_len));
     for (size_t out_len : {size_t(1), size_t(31), size_t(32), size_t(33), size_t(64), size_t(100)}) {
-      std::vector<uint8_t> a(out_len), b(out_len);
+      std::vector<uint8_t> a(out_len);
       ASSERT_TRUE(hkdf_sha256_expand(std::span<const uint8_t, 32>(prk.data(), 32), info, a));
-      EVP_PKEY_CTX* c = EVP_PKEY_CTX_new_id(EVP_PKEY_HKDF, nullptr);
-      ASSERT_NE(c, nullptr);
-      ASSERT_GT(EVP_PKEY_derive_init(c), 0);
-      ASSERT_GT(EVP_PKEY_CTX_hkdf_mode(c, EVP_PKEY_HKDEF_MODE_EXPAND_ONLY), 0);
-      ASSERT_GT(EVP_PKEY_CTX_set_hkdf_md(c, EVP_sha256()), 0);
-      ASSERT_GT(EVP_PKEY_CTX_set1_hkdf_key(c, prk.data(), int(prk.size())), 0);
-      if (!info.empty()) ASSERT_GT(EVP_PKEY_CTX_add1_hkdf_info(c, info.data(), int(info.size())), 0);
-      size_t n = b.size();
-      ASSERT_GT(EVP_PKEY_derive(c, b.data(), &n), 0);
-      EVP_PKEY_CTX_free(c);
-      EXPECT_EQ(a, b) << "info " << info_len << ", output " << out_len;
+      EXPECT_EQ(a, libcrypto_expand(prk, info, out_len)) << "info " << info_len << ", output " << out_len;
     }
   }
 
