@@ -5,6 +5,7 @@
 // decoders accept only the canonical encoding); a value made from a point compresses it once.
 #pragma once
 
+#include <cstring>
 #include <span>
 #include <string>
 
@@ -38,9 +39,6 @@ class Encoded {
   operator const V&() const noexcept { return value_; }
   const Bytes& bytes() const noexcept { return bytes_; }
   Bytes to_bytes() const noexcept { return bytes_; }
-  void to_bytes(uint8_t out[kSize]) const noexcept {
-    for (size_t i = 0; i < kSize; ++i) out[i] = bytes_[i];
-  }
 
   // Canonical bytes name one point, so this is the points' equality.
   friend bool operator==(const Encoded& a, const Encoded& b) noexcept { return a.bytes_ == b.bytes_; }
@@ -54,7 +52,7 @@ class Encoded {
 
  private:
   Encoded(const V& value, std::span<const uint8_t, kSize> bytes) noexcept : value_(value) {
-    for (size_t i = 0; i < kSize; ++i) bytes_[i] = bytes[i];
+    std::memcpy(bytes_.data(), bytes.data(), kSize);
   }
 
   V value_;

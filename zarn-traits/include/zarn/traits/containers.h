@@ -29,6 +29,20 @@
 
 namespace zarn {
 
+namespace detail {
+// The exact-size write of an optional value (std::optional or OptionBox): the flag, then the value.
+template <typename O>
+bool optional_wire_size(const O& v, uint64_t& n) {
+  n += 1;
+  return !v || Streamable<typename O::value_type>::wire_size(*v, n);
+}
+template <typename O>
+[[gnu::always_inline]] inline uint8_t* optional_write(const O& v, uint8_t* p) {
+  *p++ = v ? 1 : 0;
+  return v ? Streamable<typename O::value_type>::write(*v, p) : p;
+}
+}  // namespace detail
+
 template <typename T>
 struct Streamable<std::optional<T>> {
   using E = StreamableError;
@@ -43,19 +57,15 @@ struct Streamable<std::optional<T>> {
   static bool wire_size(const std::optional<T>& v, uint64_t& n)
     requires SizedWritable<T>
   {
-    n += 1;
-    return !v || Streamable<T>::wire_size(*v, n);
+    return detail::optional_wire_size(v, n);
   }
   [[gnu::always_inline]] static uint8_t* write(const std::optional<T>& v, uint8_t* p)
     requires SizedWritable<T>
   {
-    *p++ = v ? 1 : 0;
-    return v ? Streamable<T>::write(*v, p) : p;
+    return detail::optional_write(v, p);
   }
   static ParseResult<std::optional<T>> parse(ParseCursor& c) {
-    ParseResult<std::optional<T>> out(std::in_place);
-    if (!read_into(c, out.value())) out = Err(c.take_failure());
-    return out;
+    return parse_in_place<std::optional<T>>(c, &read_into);
   }
   [[gnu::always_inline]] static bool read_into(ParseCursor& c, std::optional<T>& out) {
     if (c.remaining() < 1) return c.fail(E::Kind::UnexpectedEndOfBuffer);
@@ -172,14 +182,12 @@ struct Streamable<OptionBox<T>> {
   static bool wire_size(const Box& v, uint64_t& n)
     requires SizedWritable<T>
   {
-    n += 1;
-    return !v || Streamable<T>::wire_size(*v, n);
+    return detail::optional_wire_size(v, n);
   }
   static uint8_t* write(const Box& v, uint8_t* p)
     requires SizedWritable<T>
   {
-    *p++ = v ? 1 : 0;
-    return v ? Streamable<T>::write(*v, p) : p;
+    return detail::optional_write(v, p);
   }
   // Nothing is allocated for an absent value, a bad flag or a value that fails to parse.
   static ParseResult<Box> parse(ParseCursor& c) {
@@ -274,11 +282,7 @@ struct Streamable<std::vector<T>> {
     for (const T& x : v) p = Streamable<T>::write(x, p);
     return p;
   }
-  static ParseResult<std::vector<T>> parse(ParseCursor& c) {
-    ParseResult<std::vector<T>> out(std::in_place);
-    if (!read_into(c, out.value())) out = Err(c.take_failure());
-    return out;
-  }
+  static ParseResult<std::vector<T>> parse(ParseCursor& c) { return parse_in_place<std::vector<T>>(c, &read_into); }
   static bool read_into(ParseCursor& c, std::vector<T>& v) {
     uint32_t count = 0;
     if (!zarn::read_into(c, count)) return false;

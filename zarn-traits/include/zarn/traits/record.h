@@ -116,7 +116,6 @@ constexpr bool all_fields(F&& f) {
   return std::apply([&](const auto&... fs) { return (f(fs) && ...); }, record_fields<T>);
 }
 
-// The generated operations of a record: each field's operation, in declaration order, stopping at
 // True when every field of record T has the exact-size write (SizedWritable).
 template <Record T>
 consteval bool fields_sized_writable() {
@@ -125,6 +124,7 @@ consteval bool fields_sized_writable() {
       record_fields<T>);
 }
 
+// The generated operations of a record: each field's operation, in declaration order, stopping at
 // the first error. Inherit it to override single operations (see the header comment).
 template <Record T>
 struct RecordStreamable {
@@ -172,21 +172,14 @@ struct RecordStreamable {
     }
   }
   // The fields are read straight into the returned result, which is never moved.
-  static ParseResult<T> parse(ParseCursor& c) {
-    ParseResult<T> out(std::in_place);
-    if (!read_fields(c, out.value())) out = Err(c.take_failure());
-    return out;
-  }
+  static ParseResult<T> parse(ParseCursor& c) { return parse_in_place<T>(c, &read_fields); }
   // In place, field by field. A record type whose Streamable overrides parse is read through its
   // parse instead.
   static bool read_into(ParseCursor& c, T& v) {
     if constexpr (&Streamable<T>::parse == &RecordStreamable::parse) {
       return read_fields(c, v);
     } else {
-      auto r = Streamable<T>::parse(c);
-      if (!r.ok()) return c.fail(std::move(r).error());
-      v = std::move(r).value();
-      return true;
+      return read_through_parse(c, v);
     }
   }
   static bool read_fields(ParseCursor& c, T& v) {

@@ -81,15 +81,27 @@ ParseResult<T> parse(ParseCursor& c) {
 // in a temporary and moved into its container. A field type opts in by defining
 // Streamable<T>::read_into(ParseCursor&, T&); the others are read through parse.
 template <typename T>
+bool read_through_parse(ParseCursor& c, T& out) {
+  auto r = Streamable<T>::parse(c);
+  if (!r.ok()) return c.fail(std::move(r).error());
+  out = std::move(r).value();
+  return true;
+}
+template <typename T>
 [[gnu::always_inline]] inline bool read_into(ParseCursor& c, T& out) {
   if constexpr (requires { Streamable<T>::read_into(c, out); }) {
     return Streamable<T>::read_into(c, out);
   } else {
-    auto r = Streamable<T>::parse(c);
-    if (!r.ok()) return c.fail(std::move(r).error());
-    out = std::move(r).value();
-    return true;
+    return read_through_parse(c, out);
   }
+}
+// parse in terms of an in-place reader `read(c, value)`: the value is read into the returned
+// result, which is never moved, and the reader's error is moved into it.
+template <typename T, typename Read>
+ParseResult<T> parse_in_place(ParseCursor& c, Read read) {
+  ParseResult<T> out(std::in_place);
+  if (!read(c, out.value())) out = Err(c.take_failure());
+  return out;
 }
 template <typename T>
 void update_digest(const T& v, Sha256& d) {
