@@ -144,9 +144,9 @@ for h in "${HARNESSES[@]}"; do
   CPU[$h]=$(( (used_ms + 500) / 1000 ))
   EXECS[$h]=$execs
 
-  log "$h: minimising seeds and finds"
+  log "$h: minimising seeds and finds"  # the scratch corpus holds both
   if "$bin" -merge=1 -merge_control_file="$work/merge.control" "${FUZZ_FLAGS[@]}" \
-      "$work/min" "$seeds" "$work/corpus" >"$work/logs/merge.log" 2>&1; then
+      "$work/min" "$work/corpus" >"$work/logs/merge.log" 2>&1; then
     if [ "$(find "$work/min" -maxdepth 1 -type f | wc -l)" -gt "$CORPUS_MAX" ]; then
       trim_minimised "$work/min" "$CORPUS_MAX" "$work/merge.control" | while read -r name; do
         rm -f "$work/min/$name"
