@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -221,6 +223,93 @@ TEST(SerdeReaders, DecodeAtomLength) {
     EXPECT_EQ(r->length, c.length) << c.input;
     EXPECT_EQ(cursor.pos, in.size()) << c.input;
   }
+}
+
+// The length scan takes runs of pairs and one-byte atoms in chunks. Every input, and every prefix of
+// it, must give what a byte-at-a-time scan gives: the same length or the same error.
+std::string measure_byte_wise(std::span<const uint8_t> in) {
+  ReadCursor cursor(in);
+  uint64_t pending = 1;
+  while (pending > 0) {
+    if (cursor.remaining() == 0) return kEof;
+    uint8_t b = cursor.data[cursor.pos++];
+    if (b == 0xFF) {
+      ++pending;
+      continue;
+    }
+    if (b == 0xFE) {
+      if (cursor.remaining() == 0) return kEof;
+      b = cursor.data[cursor.pos++];
+    }
+    if (b > 0x80) {
+      auto len = decode_atom_length(cursor, b);
+      if (!len.ok()) return len.error().text;
+      if (len->length > cursor.remaining()) return kBad;
+      cursor.pos += len->length;
+    }
+    --pending;
+  }
+  return std::to_string(cursor.pos);
+}
+
+TEST(SerdeReaders, MeasureMatchesByteWiseScan) {
+  std::vector<std::vector<uint8_t>> inputs;
+  // Values that end at every offset of a chunk: left-nested pairs and lists of one-byte atoms.
+  for (size_t n = 0; n < 70; ++n) {
+    std::vector<uint8_t> left(n, 0xFF);
+    left.insert(left.end(), n + 1, 0x80);
+    std::vector<uint8_t> list;
+    for (size_t i = 0; i < n; ++i) list.insert(list.end(), {0xFF, uint8_t(i)});
+    list.push_back(0x80);
+    inputs.push_back(left);
+    inputs.push_back(list);
+    list.insert(list.end(), {0xFF, 0x80, 0x81});  // trailing bytes that are not read
+    inputs.push_back(list);
+    // After a longer atom the chunks start afresh eight pairs on, there with n + 8 values to read.
+    std::vector<uint8_t> restart(n, 0xFF);
+    restart.insert(restart.end(), {0x81, 0x00});
+    restart.insert(restart.end(), 8, 0xFF);
+    restart.insert(restart.end(), n + 8 + 16, 0x80);  // and 16 bytes past the value
+    inputs.push_back(restart);
+  }
+  // Runs of pairs and atoms broken by longer atoms and back-references, each byte where a chunk
+  // could stop.
+  std::mt19937 rng(7);
+  for (int round = 0; round < 3000; ++round) {
+    std::vector<uint8_t> in;
+    const unsigned pair_weight = 30 + round % 40;  // from values that end soon to ones cut short
+    while (in.size() < 300) {
+      unsigned pick = rng() % 100;
+      if (pick < pair_weight) {
+        in.insert(in.end(), rng() % 4 == 0 ? rng() % 40 : 1, 0xFF);
+      } else if (pick < pair_weight + 30) {
+        in.push_back(rng() % 2 ? 0x80 : uint8_t(rng() % 0x80));
+      } else if (pick < pair_weight + 40) {
+        uint8_t len = uint8_t(1 + rng() % 20);
+        in.push_back(0x80 | len);
+        for (uint8_t i = 0; i < len; ++i) in.push_back(0xFF);  // atom bodies full of FF
+      } else if (pick < pair_weight + 45) {
+        in.insert(in.end(), {0xFE, uint8_t(rng() % 2 ? 0x82 : 0x05)});
+      } else if (pick < pair_weight + 48) {
+        in.insert(in.end(), {0xC0, 0x41});
+        in.insert(in.end(), 0x41, 0x80);
+      } else {
+        in.push_back(uint8_t(rng()));
+      }
+    }
+    inputs.push_back(std::move(in));
+  }
+  size_t ended = 0;
+  for (const auto& in : inputs) {
+    for (size_t n = 0; n <= in.size(); ++n) {
+      std::span<const uint8_t> prefix(in.data(), n);
+      auto r = measure_serialized_length(prefix);
+      std::string got = r.ok() ? std::to_string(*r) : r.error().text;
+      ASSERT_EQ(got, measure_byte_wise(prefix)) << hex(prefix);
+      ended += r.ok() && *r == n;
+    }
+  }
+  EXPECT_GT(ended, 1000u);  // the inputs did reach their ends, not only errors
 }
 
 // Nesting a million deep must not touch the call stack.

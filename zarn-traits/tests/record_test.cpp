@@ -25,6 +25,14 @@ struct Shape {
   ZARN_RECORD(Shape, label, points, center, closed)
 };
 
+// Every field of a fixed size that cannot fail: read with one bounds check.
+struct Segment {
+  Point from;
+  Point to;
+  uint32_t id;
+  ZARN_RECORD(Segment, from, to, id)
+};
+
 struct Spendish {
   uint32_t height;
   static constexpr std::string_view zarn_text_name = "PySpendish";
@@ -81,6 +89,10 @@ static_assert(std::get<2>(record_fields<Shape>).name == "center");
 static_assert(std::is_same_v<std::decay_t<decltype(std::get<1>(record_fields<Shape>))>::type, std::vector<Point>>);
 static_assert(text_name<Spendish>() == "PySpendish" && text_name<Point>() == "Point");
 static_assert(std::is_aggregate_v<Shape>);
+static_assert(fixed_wire_size<Point>() == 4 && fixed_wire_size<Segment>() == 12 && fixed_wire_size<uint64_t>() == 8);
+// Not of one size, or a read that can fail, or a parse of its own: read field by field.
+static_assert(fixed_wire_size<Shape>() == 0 && fixed_wire_size<bool>() == 0 && fixed_wire_size<Color>() == 0);
+static_assert(fixed_wire_size<std::optional<Point>>() == 0 && fixed_wire_size<EvenOnly>() == 0);
 
 TEST(Record, WireFormIsFieldsInOrder) {
   const Shape s{"sq", {{1, 2}, {3, 4}}, Point{5, 6}, true};
@@ -109,6 +121,23 @@ TEST(Record, EveryPrefixOfAValidEncodingFails) {
     ASSERT_FALSE(r.ok()) << n;
     EXPECT_EQ(r.error(), Kind::UnexpectedEndOfBuffer) << n;
   }
+}
+
+TEST(Record, FixedSizeRecordsAndListsOfThem) {
+  const std::vector<Segment> v{{{1, 2}, {3, 4}, 5}, {{6, 7}, {8, 9}, 0xA0B0C0D0}};
+  EXPECT_EQ(wire_hex(v), "00000002" "0001000200030004" "00000005" "0006000700080009" "a0b0c0d0");
+  test::expect_round_trip(v);
+  const auto b = *to_bytes(v);
+  for (size_t n = 0; n < b.size(); ++n) {
+    auto r = from_bytes<std::vector<Segment>>(std::span(b.data(), n));
+    ASSERT_FALSE(r.ok()) << n;
+    EXPECT_EQ(r.error(), Kind::UnexpectedEndOfBuffer) << n;
+  }
+  // A fixed-size record inside one that is not, and its end found by parse_prefix.
+  auto p = parse_prefix<std::tuple<Segment, std::optional<Point>>>(unhex("000100020003000400000005" "00" "ff"));
+  ASSERT_TRUE(p.ok());
+  EXPECT_EQ(p->second, 13u);
+  EXPECT_EQ(std::get<0>(p->first).id, 5u);
 }
 
 TEST(Record, EqualityAndHash) {

@@ -177,6 +177,10 @@ struct Streamable<FixedBytes<N>> {
     std::memcpy(v.data(), b.data(), N);
     return v;
   }
+  static constexpr size_t kFixedWireSize = N;
+  [[gnu::always_inline]] static void read_fixed(const uint8_t* p, FixedBytes<N>& out) noexcept {
+    std::memcpy(out.data(), p, N);
+  }
   [[gnu::always_inline]] static bool read_into(ParseCursor& c, FixedBytes<N>& out) noexcept {
     if (c.remaining() < N) return c.fail(StreamableError::Kind::UnexpectedEndOfBuffer);
     std::memcpy(out.data(), c.data + c.position, N);

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "zarn/traits/primitives.h"
+#include "zarn/traits/record.h"
 #include "zarn/traits/traits.h"
 
 namespace zarn {
@@ -291,12 +292,43 @@ struct Streamable<std::vector<T>> {
     constexpr size_t kMin = std::max<size_t>(1, min_wire_size<T>());
     v.clear();
     v.reserve(std::min<size_t>(count, c.remaining() / kMin));
+    if constexpr (constexpr size_t kFixed = fixed_wire_size<T>();
+                  kFixed > 0 && std::is_trivially_copyable_v<T> && !std::is_same_v<T, bool>) {
+      // Elements of one size that cannot fail: one bounds check for the whole list.
+      if (uint64_t(count) * kFixed <= c.remaining()) {
+        const uint8_t* p = c.data + c.position;
+        for (uint32_t i = 0; i < count; ++i, p += kFixed) read_fixed(p, v.emplace_back(zero_value()));
+        c.position += uint64_t(count) * kFixed;
+        return true;
+      }
+    }
+    // The elements are read through a cursor of this call's own: the caller's is reachable through
+    // the elements' byte stores, so the compiler would reload and store its position around each.
+    ParseCursor local(std::span<const uint8_t>(c.data, size_t(c.length)));
+    local.position = c.position;
+    const bool ok = read_elements(local, count, v);
+    c.position = local.position;
+    if (!ok) c.failure = std::move(local.failure);
+    return ok;
+  }
+  // A trivially copyable element is made as a copy of this: made with emplace_back(), gcc zeroes
+  // a small element with a string store, which costs more than reading it.
+  static const T& zero_value() noexcept
+    requires std::is_trivially_copyable_v<T>
+  {
+    static constexpr T kZero{};
+    return kZero;
+  }
+  static bool read_elements(ParseCursor& c, uint32_t count, std::vector<T>& v) {
     for (uint32_t i = 0; i < count; ++i) {
       // Past the reservation (only a count the input cannot hold gets there), an element is read
       // aside first, so a failing read allocates nothing. std::vector<bool> hands out proxies.
       if constexpr (!std::is_same_v<T, bool>) {
         if (v.size() < v.capacity()) {
-          if (!zarn::read_into(c, v.emplace_back())) return false;
+          T* slot;
+          if constexpr (std::is_trivially_copyable_v<T>) slot = &v.emplace_back(zero_value());
+          else slot = &v.emplace_back();
+          if (!zarn::read_into(c, *slot)) return false;
           continue;
         }
       }

@@ -46,6 +46,8 @@ struct UnsignedStreamable {
     c.position += sizeof(U);
     return v;
   }
+  static constexpr size_t kFixedWireSize = sizeof(U);
+  [[gnu::always_inline]] static void read_fixed(const uint8_t* p, U& out) noexcept { out = wire::get_be<U>(p); }
   [[gnu::always_inline]] static bool read_into(ParseCursor& c, U& out) noexcept {
     if (c.remaining() < sizeof(U)) return c.fail(StreamableError::Kind::UnexpectedEndOfBuffer);
     out = wire::get_be<U>(c.data + c.position);

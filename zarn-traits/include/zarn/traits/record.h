@@ -124,6 +124,52 @@ consteval bool fields_sized_writable() {
       record_fields<T>);
 }
 
+template <Record T>
+struct RecordStreamable;
+
+// The wire size of T when every value of T takes the same number of bytes and reading them cannot
+// fail (a leaf that gives kFixedWireSize and read_fixed, or a record of such fields read field by
+// field), else 0. Such a value is read with one bounds check.
+template <typename T>
+constexpr size_t fixed_wire_size() {
+  if constexpr (requires { Streamable<T>::kFixedWireSize; }) {
+    return Streamable<T>::kFixedWireSize;
+  } else if constexpr (Record<T>) {
+    if constexpr (&Streamable<T>::parse != &RecordStreamable<T>::parse) {
+      return 0;
+    } else {
+      return std::apply(
+          [](const auto&... fs) {
+            constexpr size_t kMissing = 0;
+            const size_t sizes[] = {fixed_wire_size<typename std::decay_t<decltype(fs)>::type>()...};
+            size_t total = 0;
+            for (size_t n : sizes) {
+              if (n == kMissing) return kMissing;
+              total += n;
+            }
+            return total;
+          },
+          record_fields<T>);
+    }
+  } else {
+    return 0;
+  }
+}
+
+// Reads a value of fixed_wire_size<T>() > 0 from p, which holds that many bytes.
+template <typename T>
+[[gnu::always_inline]] inline void read_fixed(const uint8_t* p, T& v) noexcept {
+  if constexpr (requires { Streamable<T>::read_fixed(p, v); }) {
+    Streamable<T>::read_fixed(p, v);
+  } else {
+    for_each_field<T>([&](const auto& f) __attribute__((always_inline)) {
+      using F = typename std::decay_t<decltype(f)>::type;
+      read_fixed(p, f.get(v));
+      p += fixed_wire_size<F>();
+    });
+  }
+}
+
 // The generated operations of a record: each field's operation, in declaration order, stopping at
 // the first error. Inherit it to override single operations (see the header comment).
 template <Record T>
@@ -183,7 +229,15 @@ struct RecordStreamable {
     }
   }
   static bool read_fields(ParseCursor& c, T& v) {
-    return all_fields<T>([&](const auto& f) { return zarn::read_into(c, f.get(v)); });
+    if constexpr (constexpr size_t kFixed = fixed_wire_size<T>(); kFixed > 0) {
+      if (c.remaining() >= kFixed) {
+        read_fixed(c.data + c.position, v);
+        c.position += kFixed;
+        return true;
+      }  // else field by field, which fails where a field is cut short
+    }
+    // Inlined: a call per field costs more than reading most fields.
+    return all_fields<T>([&](const auto& f) __attribute__((always_inline)) { return zarn::read_into(c, f.get(v)); });
   }
   static void update_digest(const T& v, Sha256& d) {
     for_each_field<T>([&](const auto& f) {

@@ -21,6 +21,7 @@
 // package never depends on Python.
 #pragma once
 
+#include <bit>
 #include <concepts>
 #include <cstdint>
 #include <cstdio>
@@ -123,15 +124,24 @@ void debug_fmt(const T& v, std::string& out) {
 // Helpers for implementers of leaf types.
 namespace wire {
 
+// One load or store and a byte swap (gcc does not always fuse a byte-wise loop into one).
 template <std::unsigned_integral U>
-inline void put_be(uint8_t* p, U v) noexcept {
-  for (size_t i = 0; i < sizeof(U); ++i) p[i] = uint8_t(v >> (8 * (sizeof(U) - 1 - i)));
+[[gnu::always_inline]] inline U to_from_be(U v) noexcept {
+  if constexpr (std::endian::native == std::endian::big || sizeof(U) == 1) return v;
+  else if constexpr (sizeof(U) == 2) return __builtin_bswap16(v);
+  else if constexpr (sizeof(U) == 4) return __builtin_bswap32(v);
+  else return __builtin_bswap64(v);
 }
 template <std::unsigned_integral U>
-inline U get_be(const uint8_t* p) noexcept {
-  U v = 0;
-  for (size_t i = 0; i < sizeof(U); ++i) v = U(v << 8) | p[i];
-  return v;
+[[gnu::always_inline]] inline void put_be(uint8_t* p, U v) noexcept {
+  v = to_from_be(v);
+  std::memcpy(p, &v, sizeof(U));
+}
+template <std::unsigned_integral U>
+[[gnu::always_inline]] inline U get_be(const uint8_t* p) noexcept {
+  U v;
+  std::memcpy(&v, p, sizeof(U));
+  return to_from_be(v);
 }
 template <std::unsigned_integral U>
 inline void append_be(Buffer& out, U v) {
