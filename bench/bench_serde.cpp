@@ -130,6 +130,21 @@ void BM_MeasureSerializedLength(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(p.size()));
 }
 
+// The length scan on shapes of pairs and one-byte atoms: 0, 300 pairs nested to the left (601
+// bytes); 1, a list of 300 one-byte atoms (601 bytes).
+void BM_MeasurePairRuns(benchmark::State& state) {
+  std::vector<uint8_t> p;
+  if (state.range(0) == 0) {
+    p.assign(300, 0xFF);
+    p.insert(p.end(), 301, 0x80);
+  } else {
+    for (int i = 0; i < 300; ++i) p.insert(p.end(), {0xFF, uint8_t(i % 0x80)});
+    p.push_back(0x80);
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(*veriz::measure_serialized_length(p));
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(p.size()));
+}
+
 void BM_TreeHashFromBytes(benchmark::State& state) {
   const auto& p = program().plain;
   for (auto _ : state) benchmark::DoNotOptimize(*veriz::tree_hash_from_bytes(p));
@@ -237,6 +252,7 @@ void BM_SerializeBackrefs(benchmark::State& state) {
 BENCHMARK(BM_DeserializePlain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeserializeBackrefs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MeasureSerializedLength)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeasurePairRuns)->Arg(0)->Arg(1);
 BENCHMARK(BM_TreeHashFromBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TreeHashNodePlain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TreeHashNodeBackrefs)->Unit(benchmark::kMillisecond);

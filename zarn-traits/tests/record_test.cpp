@@ -33,6 +33,15 @@ struct Segment {
   ZARN_RECORD(Segment, from, to, id)
 };
 
+// Bounded (at most 14 bytes) and failing only at a bad option flag: read without bounds checks
+// when that many bytes are left.
+struct Mark {
+  Point at;
+  std::optional<uint32_t> since;
+  std::optional<Point> next;
+  ZARN_RECORD(Mark, at, since, next)
+};
+
 struct Spendish {
   uint32_t height;
   static constexpr std::string_view zarn_text_name = "PySpendish";
@@ -93,6 +102,8 @@ static_assert(fixed_wire_size<Point>() == 4 && fixed_wire_size<Segment>() == 12 
 // Not of one size, or a read that can fail, or a parse of its own: read field by field.
 static_assert(fixed_wire_size<Shape>() == 0 && fixed_wire_size<bool>() == 0 && fixed_wire_size<Color>() == 0);
 static_assert(fixed_wire_size<std::optional<Point>>() == 0 && fixed_wire_size<EvenOnly>() == 0);
+static_assert(bounded_wire_size<Mark>() == 14 && fixed_wire_size<Mark>() == 0 && bounded_wire_size<Segment>() == 12);
+static_assert(bounded_wire_size<Shape>() == 0 && bounded_wire_size<EvenOnly>() == 0);
 
 TEST(Record, WireFormIsFieldsInOrder) {
   const Shape s{"sq", {{1, 2}, {3, 4}}, Point{5, 6}, true};
@@ -138,6 +149,31 @@ TEST(Record, FixedSizeRecordsAndListsOfThem) {
   ASSERT_TRUE(p.ok());
   EXPECT_EQ(p->second, 13u);
   EXPECT_EQ(std::get<0>(p->first).id, 5u);
+}
+
+TEST(Record, BoundedRecordsReadTheSameWithAndWithoutRoomToSpare) {
+  const std::vector<Mark> v{{{1, 2}, 7, std::nullopt}, {{3, 4}, std::nullopt, Point{5, 6}}, {{8, 9}, 10, Point{11, 12}}};
+  test::expect_round_trip(v);
+  const auto b = *to_bytes(v);
+  for (size_t n = 0; n < b.size(); ++n) {
+    auto r = from_bytes<std::vector<Mark>>(std::span(b.data(), n));
+    ASSERT_FALSE(r.ok()) << n;
+    EXPECT_EQ(r.error(), Kind::UnexpectedEndOfBuffer) << n;
+  }
+  // A bad flag in each option of each element: the error is the same whether the element is
+  // followed by enough bytes for the unchecked read or is the last one.
+  const size_t flags[] = {4 + 4, 4 + 9, 4 + 10 + 4, 4 + 10 + 5, 4 + 20 + 4, 4 + 20 + 9};
+  for (size_t at : flags) {
+    auto bad = b;
+    bad[at] = 2;
+    auto r = parse_prefix<std::vector<Mark>>(bad);
+    ASSERT_FALSE(r.ok()) << at;
+    EXPECT_EQ(r.error(), Kind::InvalidOptionalEncoding) << at;
+    bad.resize(bad.size() + 32, 0);
+    r = parse_prefix<std::vector<Mark>>(bad);
+    ASSERT_FALSE(r.ok()) << at;
+    EXPECT_EQ(r.error(), Kind::InvalidOptionalEncoding) << at;
+  }
 }
 
 TEST(Record, EqualityAndHash) {

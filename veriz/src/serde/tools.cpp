@@ -38,15 +38,25 @@ bool skip_pair_runs(const uint8_t*& pos_io, const uint8_t* end, uint64_t& pendin
   const auto longer = [&](__m128i v) { return _mm_andnot_si128(_mm_cmpeq_epi8(v, nil), _mm_cmplt_epi8(v, ff)); };
   const auto load = [](const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
   bool ended = false;
+  const auto pair_count = [&](__m128i counts) {  // counts: minus the pairs in each lane
+    const __m128i sums = _mm_sad_epu8(_mm_sub_epi8(zero, counts), zero);  // two 64-bit lanes
+    return static_cast<unsigned>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
+  };
   while (end - pos >= 16) {
-    // Far from the value's end, 32 bytes with no longer atom go at once.
+    // Far from the value's end, 64 or 32 bytes with no longer atom go at once.
+    while (pending > 64 && end - pos >= 64) {
+      const __m128i a = load(pos), b = load(pos + 16), d = load(pos + 32), e = load(pos + 48);
+      const __m128i any = _mm_or_si128(_mm_or_si128(longer(a), longer(b)), _mm_or_si128(longer(d), longer(e)));
+      if (_mm_movemask_epi8(any)) break;
+      const __m128i pairs = _mm_add_epi8(_mm_add_epi8(_mm_cmpeq_epi8(a, ff), _mm_cmpeq_epi8(b, ff)),
+                                         _mm_add_epi8(_mm_cmpeq_epi8(d, ff), _mm_cmpeq_epi8(e, ff)));
+      pending = pending + 2 * pair_count(pairs) - 64;
+      pos += 64;
+    }
     while (pending > 32 && end - pos >= 32) {
       const __m128i a = load(pos), b = load(pos + 16);
       if (_mm_movemask_epi8(_mm_or_si128(longer(a), longer(b)))) break;
-      const __m128i pairs = _mm_sub_epi8(zero, _mm_add_epi8(_mm_cmpeq_epi8(a, ff), _mm_cmpeq_epi8(b, ff)));
-      const __m128i sums = _mm_sad_epu8(pairs, zero);  // two 64-bit lanes, up to 16 each
-      const auto count = static_cast<unsigned>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
-      pending = pending + 2 * count - 32;
+      pending = pending + 2 * pair_count(_mm_add_epi8(_mm_cmpeq_epi8(a, ff), _mm_cmpeq_epi8(b, ff))) - 32;
       pos += 32;
     }
     if (end - pos < 16) break;

@@ -50,6 +50,13 @@ struct Streamable<Program> {
     ZARN_TRY(b, read_bytes(c, n));
     return Program{Bytes(b)};
   }
+  static bool read_into(ParseCursor& c, Program& out) {
+    auto n = measure_program({c.data + c.position, size_t(c.remaining())});
+    if (!n.ok()) return c.fail(std::move(n).error());
+    out.bytes = Bytes(std::span<const uint8_t>(c.data + c.position, size_t(*n)));  // n is within the input
+    c.position += *n;
+    return true;
+  }
   static void update_digest(const Program& v, Sha256& d) noexcept { d.update(v.bytes.data(), v.bytes.size()); }
   static bool eq(const Program& a, const Program& b) noexcept { return a == b; }
   static void hash(const Program& v, SipHasher13& h) noexcept { Streamable<Bytes>::hash(v.bytes, h); }

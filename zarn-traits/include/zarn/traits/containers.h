@@ -302,14 +302,7 @@ struct Streamable<std::vector<T>> {
         return true;
       }
     }
-    // The elements are read through a cursor of this call's own: the caller's is reachable through
-    // the elements' byte stores, so the compiler would reload and store its position around each.
-    ParseCursor local(std::span<const uint8_t>(c.data, size_t(c.length)));
-    local.position = c.position;
-    const bool ok = read_elements(local, count, v);
-    c.position = local.position;
-    if (!ok) c.failure = std::move(local.failure);
-    return ok;
+    return read_elements(c, count, v);
   }
   // A trivially copyable element is made as a copy of this: made with emplace_back(), gcc zeroes
   // a small element with a string store, which costs more than reading it.
@@ -320,6 +313,12 @@ struct Streamable<std::vector<T>> {
     return kZero;
   }
   static bool read_elements(ParseCursor& c, uint32_t count, std::vector<T>& v) {
+    // An element of bounded size with that many bytes left is read through a pointer held here:
+    // the cursor is reachable through the elements' byte stores, so the compiler would reload and
+    // store its position around each one.
+    constexpr size_t kMax = bounded_wire_size<T>();
+    const uint8_t* const end = c.data + c.length;
+    const uint8_t* p = c.data + c.position;
     for (uint32_t i = 0; i < count; ++i) {
       // Past the reservation (only a count the input cannot hold gets there), an element is read
       // aside first, so a failing read allocates nothing. std::vector<bool> hands out proxies.
@@ -328,14 +327,26 @@ struct Streamable<std::vector<T>> {
           T* slot;
           if constexpr (std::is_trivially_copyable_v<T>) slot = &v.emplace_back(zero_value());
           else slot = &v.emplace_back();
+          if constexpr (kMax > 0) {
+            if (size_t(end - p) >= kMax) {
+              if (read_bounded(p, *slot)) continue;
+              c.position = uint64_t(p - c.data);
+              return c.fail(E::Kind::InvalidOptionalEncoding);
+            }
+          }
+          c.position = uint64_t(p - c.data);
           if (!zarn::read_into(c, *slot)) return false;
+          p = c.data + c.position;
           continue;
         }
       }
       T x{};
+      c.position = uint64_t(p - c.data);
       if (!zarn::read_into(c, x)) return false;
+      p = c.data + c.position;
       v.push_back(std::move(x));
     }
+    c.position = uint64_t(p - c.data);
     return true;
   }
   static void update_digest(const std::vector<T>& v, Sha256& d) {

@@ -170,6 +170,63 @@ template <typename T>
   }
 }
 
+template <typename T>
+struct IsStdOptional : std::false_type {};
+template <typename T>
+struct IsStdOptional<std::optional<T>> : std::true_type {};
+
+// The most wire bytes a value of T can take, when it is bounded and every way its read can fail is
+// a bad option flag (fixed-size values, options of them and records of those), else 0. With that
+// many bytes left, such a value is read without bounds checks.
+template <typename T>
+constexpr size_t bounded_wire_size() {
+  if constexpr (fixed_wire_size<T>() > 0) {
+    return fixed_wire_size<T>();
+  } else if constexpr (IsStdOptional<T>::value) {
+    constexpr size_t kInner = bounded_wire_size<typename T::value_type>();
+    return kInner > 0 ? 1 + kInner : 0;
+  } else if constexpr (Record<T>) {
+    if constexpr (&Streamable<T>::parse != &RecordStreamable<T>::parse) {
+      return 0;
+    } else {
+      return std::apply(
+          [](const auto&... fs) {
+            constexpr size_t kMissing = 0;
+            const size_t sizes[] = {bounded_wire_size<typename std::decay_t<decltype(fs)>::type>()...};
+            size_t total = 0;
+            for (size_t n : sizes) {
+              if (n == kMissing) return kMissing;
+              total += n;
+            }
+            return total;
+          },
+          record_fields<T>);
+    }
+  } else {
+    return 0;
+  }
+}
+
+// Reads a value of bounded_wire_size<T>() > 0 from p, which holds at least that many bytes, and
+// moves p past it; false at a bad option flag.
+template <typename T>
+[[gnu::always_inline]] inline bool read_bounded(const uint8_t*& p, T& v) noexcept {
+  if constexpr (fixed_wire_size<T>() > 0) {
+    read_fixed(p, v);
+    p += fixed_wire_size<T>();
+    return true;
+  } else if constexpr (IsStdOptional<T>::value) {
+    const uint8_t flag = *p++;
+    if (flag == 0) {
+      v.reset();
+      return true;
+    }
+    return flag == 1 && read_bounded(p, v.emplace());
+  } else {
+    return all_fields<T>([&](const auto& f) __attribute__((always_inline)) { return read_bounded(p, f.get(v)); });
+  }
+}
+
 // The generated operations of a record: each field's operation, in declaration order, stopping at
 // the first error. Inherit it to override single operations (see the header comment).
 template <Record T>
@@ -229,10 +286,11 @@ struct RecordStreamable {
     }
   }
   static bool read_fields(ParseCursor& c, T& v) {
-    if constexpr (constexpr size_t kFixed = fixed_wire_size<T>(); kFixed > 0) {
-      if (c.remaining() >= kFixed) {
-        read_fixed(c.data + c.position, v);
-        c.position += kFixed;
+    if constexpr (constexpr size_t kMax = bounded_wire_size<T>(); kMax > 0) {
+      if (c.remaining() >= kMax) {
+        const uint8_t* p = c.data + c.position;
+        if (!read_bounded(p, v)) return c.fail(StreamableError::Kind::InvalidOptionalEncoding);
+        c.position = uint64_t(p - c.data);
         return true;
       }  // else field by field, which fails where a field is cut short
     }
