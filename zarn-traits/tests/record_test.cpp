@@ -124,26 +124,26 @@ TEST(Record, ParseStopsAtFirstError) {
   EXPECT_TRUE(p->first.closed);
 }
 
-TEST(Record, EveryPrefixOfAValidEncodingFails) {
-  const Shape s{"sq", {{1, 2}, {3, 4}}, Point{5, 6}, true};
-  const auto b = *to_bytes(s);
+// Every proper prefix of v's encoding fails with "unexpected end of buffer".
+template <typename T>
+void expect_every_prefix_fails(const T& v) {
+  const auto b = *to_bytes(v);
   for (size_t n = 0; n < b.size(); ++n) {
-    auto r = from_bytes<Shape>(std::span(b.data(), n));
+    auto r = from_bytes<T>(std::span(b.data(), n));
     ASSERT_FALSE(r.ok()) << n;
     EXPECT_EQ(r.error(), Kind::UnexpectedEndOfBuffer) << n;
   }
+}
+
+TEST(Record, EveryPrefixOfAValidEncodingFails) {
+  expect_every_prefix_fails(Shape{"sq", {{1, 2}, {3, 4}}, Point{5, 6}, true});
 }
 
 TEST(Record, FixedSizeRecordsAndListsOfThem) {
   const std::vector<Segment> v{{{1, 2}, {3, 4}, 5}, {{6, 7}, {8, 9}, 0xA0B0C0D0}};
   EXPECT_EQ(wire_hex(v), "00000002" "0001000200030004" "00000005" "0006000700080009" "a0b0c0d0");
   test::expect_round_trip(v);
-  const auto b = *to_bytes(v);
-  for (size_t n = 0; n < b.size(); ++n) {
-    auto r = from_bytes<std::vector<Segment>>(std::span(b.data(), n));
-    ASSERT_FALSE(r.ok()) << n;
-    EXPECT_EQ(r.error(), Kind::UnexpectedEndOfBuffer) << n;
-  }
+  expect_every_prefix_fails(v);
   // A fixed-size record inside one that is not, and its end found by parse_prefix.
   auto p = parse_prefix<std::tuple<Segment, std::optional<Point>>>(unhex("000100020003000400000005" "00" "ff"));
   ASSERT_TRUE(p.ok());
@@ -154,12 +154,8 @@ TEST(Record, FixedSizeRecordsAndListsOfThem) {
 TEST(Record, BoundedRecordsReadTheSameWithAndWithoutRoomToSpare) {
   const std::vector<Mark> v{{{1, 2}, 7, std::nullopt}, {{3, 4}, std::nullopt, Point{5, 6}}, {{8, 9}, 10, Point{11, 12}}};
   test::expect_round_trip(v);
+  expect_every_prefix_fails(v);
   const auto b = *to_bytes(v);
-  for (size_t n = 0; n < b.size(); ++n) {
-    auto r = from_bytes<std::vector<Mark>>(std::span(b.data(), n));
-    ASSERT_FALSE(r.ok()) << n;
-    EXPECT_EQ(r.error(), Kind::UnexpectedEndOfBuffer) << n;
-  }
   // A bad flag in each option of each element: the error is the same whether the element is
   // followed by enough bytes for the unchecked read or is the last one.
   const size_t flags[] = {4 + 4, 4 + 9, 4 + 10 + 4, 4 + 10 + 5, 4 + 20 + 4, 4 + 20 + 9};

@@ -36,6 +36,8 @@ class Bytes {
   Bytes(std::initializer_list<uint8_t> bytes) : bytes_(bytes) {}
   // Copies a byte slice (for example a machine atom).
   static Bytes from_slice(std::span<const uint8_t> bytes) { return Bytes(bytes); }
+  // Replaces the contents with a copy of `bytes`, reusing the storage where it is large enough.
+  void assign(std::span<const uint8_t> bytes) { bytes_.assign(bytes.begin(), bytes.end()); }
 
   const uint8_t* data() const noexcept { return bytes_.data(); }
   size_t size() const noexcept { return bytes_.size(); }
@@ -143,6 +145,14 @@ struct Streamable<Bytes> {
     ZARN_TRY(n, Streamable<uint32_t>::parse(c));
     ZARN_TRY(b, read_bytes(c, n));
     return Bytes(b);
+  }
+  static bool read_into(ParseCursor& c, Bytes& out) {
+    uint32_t n = 0;
+    if (!Streamable<uint32_t>::read_into(c, n)) return false;
+    if (c.remaining() < n) return c.fail(StreamableError::Kind::UnexpectedEndOfBuffer);
+    out.assign({c.data + c.position, size_t(n)});
+    c.position += n;
+    return true;
   }
   static void update_digest(const Bytes& v, Sha256& d) noexcept {
     wire::digest_len32(d, v.size());

@@ -53,7 +53,7 @@ struct Streamable<Program> {
   static bool read_into(ParseCursor& c, Program& out) {
     auto n = measure_program({c.data + c.position, size_t(c.remaining())});
     if (!n.ok()) return c.fail(std::move(n).error());
-    out.bytes = Bytes(std::span<const uint8_t>(c.data + c.position, size_t(*n)));  // n is within the input
+    out.bytes.assign({c.data + c.position, size_t(*n)});  // n is within the input
     c.position += *n;
     return true;
   }

@@ -127,6 +127,29 @@ consteval bool fields_sized_writable() {
 template <Record T>
 struct RecordStreamable;
 
+namespace detail {
+// The sum of size.template operator()<F>() over the field types F of record T; 0 when any field's
+// size is 0, or when T's Streamable parses its own way (its fields are not read one after another).
+template <Record T, typename Size>
+constexpr size_t sum_field_sizes(Size size) {
+  if constexpr (&Streamable<T>::parse != &RecordStreamable<T>::parse) {
+    return 0;
+  } else {
+    return std::apply(
+        [&](const auto&... fs) {
+          const size_t sizes[] = {size.template operator()<typename std::decay_t<decltype(fs)>::type>()...};
+          size_t total = 0;
+          for (size_t n : sizes) {
+            if (n == 0) return size_t(0);
+            total += n;
+          }
+          return total;
+        },
+        record_fields<T>);
+  }
+}
+}  // namespace detail
+
 // The wire size of T when every value of T takes the same number of bytes and reading them cannot
 // fail (a leaf that gives kFixedWireSize and read_fixed, or a record of such fields read field by
 // field), else 0. Such a value is read with one bounds check.
@@ -135,22 +158,7 @@ constexpr size_t fixed_wire_size() {
   if constexpr (requires { Streamable<T>::kFixedWireSize; }) {
     return Streamable<T>::kFixedWireSize;
   } else if constexpr (Record<T>) {
-    if constexpr (&Streamable<T>::parse != &RecordStreamable<T>::parse) {
-      return 0;
-    } else {
-      return std::apply(
-          [](const auto&... fs) {
-            constexpr size_t kMissing = 0;
-            const size_t sizes[] = {fixed_wire_size<typename std::decay_t<decltype(fs)>::type>()...};
-            size_t total = 0;
-            for (size_t n : sizes) {
-              if (n == kMissing) return kMissing;
-              total += n;
-            }
-            return total;
-          },
-          record_fields<T>);
-    }
+    return detail::sum_field_sizes<T>([]<typename F>() { return fixed_wire_size<F>(); });
   } else {
     return 0;
   }
@@ -186,22 +194,7 @@ constexpr size_t bounded_wire_size() {
     constexpr size_t kInner = bounded_wire_size<typename T::value_type>();
     return kInner > 0 ? 1 + kInner : 0;
   } else if constexpr (Record<T>) {
-    if constexpr (&Streamable<T>::parse != &RecordStreamable<T>::parse) {
-      return 0;
-    } else {
-      return std::apply(
-          [](const auto&... fs) {
-            constexpr size_t kMissing = 0;
-            const size_t sizes[] = {bounded_wire_size<typename std::decay_t<decltype(fs)>::type>()...};
-            size_t total = 0;
-            for (size_t n : sizes) {
-              if (n == kMissing) return kMissing;
-              total += n;
-            }
-            return total;
-          },
-          record_fields<T>);
-    }
+    return detail::sum_field_sizes<T>([]<typename F>() { return bounded_wire_size<F>(); });
   } else {
     return 0;
   }
