@@ -141,11 +141,7 @@ struct Streamable<Bytes> {
   static uint8_t* write(const Bytes& v, uint8_t* p) noexcept {
     return wire::write_bytes(wire::write_be(p, uint32_t(v.size())), v.data(), v.size());
   }
-  static ParseResult<Bytes> parse(ParseCursor& c) {
-    ZARN_TRY(n, Streamable<uint32_t>::parse(c));
-    ZARN_TRY(b, read_bytes(c, n));
-    return Bytes(b);
-  }
+  static ParseResult<Bytes> parse(ParseCursor& c) { return parse_in_place<Bytes>(c, &read_into); }
   static bool read_into(ParseCursor& c, Bytes& out) {
     uint32_t n = 0;
     if (!Streamable<uint32_t>::read_into(c, n)) return false;
@@ -181,19 +177,14 @@ struct Streamable<FixedBytes<N>> {
     std::memcpy(p, v.data(), N);
     return p + N;
   }
-  static ParseResult<FixedBytes<N>> parse(ParseCursor& c) {
-    ZARN_TRY(b, read_bytes(c, N));
-    FixedBytes<N> v;
-    std::memcpy(v.data(), b.data(), N);
-    return v;
-  }
+  static ParseResult<FixedBytes<N>> parse(ParseCursor& c) { return parse_in_place<FixedBytes<N>>(c, &read_into); }
   static constexpr size_t kFixedWireSize = N;
   [[gnu::always_inline]] static void read_fixed(const uint8_t* p, FixedBytes<N>& out) noexcept {
     std::memcpy(out.data(), p, N);
   }
   [[gnu::always_inline]] static bool read_into(ParseCursor& c, FixedBytes<N>& out) noexcept {
     if (c.remaining() < N) return c.fail(StreamableError::Kind::UnexpectedEndOfBuffer);
-    std::memcpy(out.data(), c.data + c.position, N);
+    read_fixed(c.data + c.position, out);
     c.position += N;
     return true;
   }

@@ -45,11 +45,7 @@ struct Streamable<Program> {
   static uint8_t* write(const Program& v, uint8_t* p) noexcept {
     return wire::write_bytes(p, v.bytes.data(), v.bytes.size());
   }
-  static ParseResult<Program> parse(ParseCursor& c) {
-    ZARN_TRY(n, measure_program({c.data + c.position, size_t(c.remaining())}));
-    ZARN_TRY(b, read_bytes(c, n));
-    return Program{Bytes(b)};
-  }
+  static ParseResult<Program> parse(ParseCursor& c) { return parse_in_place<Program>(c, &read_into); }
   static bool read_into(ParseCursor& c, Program& out) {
     auto n = measure_program({c.data + c.position, size_t(c.remaining())});
     if (!n.ok()) return c.fail(std::move(n).error());

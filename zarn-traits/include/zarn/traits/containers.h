@@ -292,27 +292,6 @@ struct Streamable<std::vector<T>> {
     constexpr size_t kMin = std::max<size_t>(1, min_wire_size<T>());
     v.clear();
     v.reserve(std::min<size_t>(count, c.remaining() / kMin));
-    if constexpr (constexpr size_t kFixed = fixed_wire_size<T>();
-                  kFixed > 0 && std::is_trivially_copyable_v<T> && !std::is_same_v<T, bool>) {
-      // Elements of one size that cannot fail: one bounds check for the whole list.
-      if (uint64_t(count) * kFixed <= c.remaining()) {
-        const uint8_t* p = c.data + c.position;
-        for (uint32_t i = 0; i < count; ++i, p += kFixed) read_fixed(p, v.emplace_back(zero_value()));
-        c.position += uint64_t(count) * kFixed;
-        return true;
-      }
-    }
-    return read_elements(c, count, v);
-  }
-  // A trivially copyable element is made as a copy of this: made with emplace_back(), gcc zeroes
-  // a small element with a string store, which costs more than reading it.
-  static const T& zero_value() noexcept
-    requires std::is_trivially_copyable_v<T>
-  {
-    static constexpr T kZero{};
-    return kZero;
-  }
-  static bool read_elements(ParseCursor& c, uint32_t count, std::vector<T>& v) {
     // An element of bounded size with that many bytes left is read through a pointer held here:
     // the cursor is reachable through the elements' byte stores, so the compiler would reload and
     // store its position around each one.
@@ -329,9 +308,8 @@ struct Streamable<std::vector<T>> {
           else slot = &v.emplace_back();
           if constexpr (kMax > 0) {
             if (size_t(end - p) >= kMax) {
-              if (read_bounded(p, *slot)) continue;
-              c.position = uint64_t(p - c.data);
-              return c.fail(E::Kind::InvalidOptionalEncoding);
+              if (!read_bounded(c, p, *slot)) return false;
+              continue;
             }
           }
           c.position = uint64_t(p - c.data);
@@ -348,6 +326,14 @@ struct Streamable<std::vector<T>> {
     }
     c.position = uint64_t(p - c.data);
     return true;
+  }
+  // A trivially copyable element is made as a copy of this: made with emplace_back(), gcc zeroes
+  // a small element with a string store, which costs more than reading it.
+  static const T& zero_value() noexcept
+    requires std::is_trivially_copyable_v<T>
+  {
+    static constexpr T kZero{};
+    return kZero;
   }
   static void update_digest(const std::vector<T>& v, Sha256& d) {
     wire::digest_len32(d, v.size());

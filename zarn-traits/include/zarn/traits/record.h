@@ -127,12 +127,18 @@ consteval bool fields_sized_writable() {
 template <Record T>
 struct RecordStreamable;
 
+// Whether record T is parsed field by field, in order: false when its Streamable overrides parse.
+template <Record T>
+constexpr bool parses_by_fields() {
+  return &Streamable<T>::parse == &RecordStreamable<T>::parse;
+}
+
 namespace detail {
 // The sum of size.template operator()<F>() over the field types F of record T; 0 when any field's
-// size is 0, or when T's Streamable parses its own way (its fields are not read one after another).
+// size is 0, or when T is not parsed field by field.
 template <Record T, typename Size>
 constexpr size_t sum_field_sizes(Size size) {
-  if constexpr (&Streamable<T>::parse != &RecordStreamable<T>::parse) {
+  if constexpr (!parses_by_fields<T>()) {
     return 0;
   } else {
     return std::apply(
@@ -219,6 +225,13 @@ template <typename T>
     return all_fields<T>([&](const auto& f) __attribute__((always_inline)) { return read_bounded(p, f.get(v)); });
   }
 }
+// read_bounded from p, a position of cursor c; a bad option flag fails c, with p's position.
+template <typename T>
+[[gnu::always_inline]] inline bool read_bounded(ParseCursor& c, const uint8_t*& p, T& v) noexcept {
+  if (read_bounded(p, v)) return true;
+  c.position = uint64_t(p - c.data);
+  return c.fail(StreamableError::Kind::InvalidOptionalEncoding);
+}
 
 // The generated operations of a record: each field's operation, in declaration order, stopping at
 // the first error. Inherit it to override single operations (see the header comment).
@@ -272,7 +285,7 @@ struct RecordStreamable {
   // In place, field by field. A record type whose Streamable overrides parse is read through its
   // parse instead.
   static bool read_into(ParseCursor& c, T& v) {
-    if constexpr (&Streamable<T>::parse == &RecordStreamable::parse) {
+    if constexpr (parses_by_fields<T>()) {
       return read_fields(c, v);
     } else {
       return read_through_parse(c, v);
@@ -282,7 +295,7 @@ struct RecordStreamable {
     if constexpr (constexpr size_t kMax = bounded_wire_size<T>(); kMax > 0) {
       if (c.remaining() >= kMax) {
         const uint8_t* p = c.data + c.position;
-        if (!read_bounded(p, v)) return c.fail(StreamableError::Kind::InvalidOptionalEncoding);
+        if (!read_bounded(c, p, v)) return false;
         c.position = uint64_t(p - c.data);
         return true;
       }  // else field by field, which fails where a field is cut short
