@@ -805,6 +805,22 @@ def test_spend_bundle_inside_send_transaction():
         SendTransaction.from_json_dict({})
 
 
+def test_lists_of_coin_states_of_every_size_write_exact_bytes():
+    # Lists of such states are written into room for the largest state and cut to what was used:
+    # the result is an ordinary bytes object of exactly the encoding.
+    cs3 = CoinState(COIN, 5, None)
+    cs3_enc = COIN_ENC + opt(u32(5)) + opt(None)
+    states = [(CS1, CS1_ENC), (CS2, CS2_ENC), (cs3, cs3_enc)] * 700
+    for n in (0, 1, 2, 3, 1000, len(states)):
+        m = RespondToPhUpdates([A], 9, [s for s, _ in states[:n]])
+        want = (seq([fixed(A)]) + u32(9) + seq([e for _, e in states[:n]])).wire
+        got = m.to_bytes()
+        assert type(got) is bytes and got == want and len(got) == len(want) and bytes(m) == want
+        assert hash(got) == hash(bytes(bytearray(want))) and got[-3:] == want[-3:]
+        assert b"".join([got, b"!"]) == want + b"!" and m.get_hash() == hashlib.sha256(want).digest()
+        assert RespondToPhUpdates.from_bytes(got) == m
+
+
 def test_coin_state_lists():
     m = RespondChildren((CS1, CS2))
     assert m.coin_states == [CS1, CS2] and m.coin_states is not m.coin_states

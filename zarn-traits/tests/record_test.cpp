@@ -42,6 +42,12 @@ struct Mark {
   ZARN_RECORD(Mark, at, since, next)
 };
 
+struct Trail {
+  uint8_t tag;
+  std::vector<Mark> marks;
+  ZARN_RECORD(Trail, tag, marks)
+};
+
 struct Spendish {
   uint32_t height;
   static constexpr std::string_view zarn_text_name = "PySpendish";
@@ -104,6 +110,9 @@ static_assert(fixed_wire_size<Shape>() == 0 && fixed_wire_size<bool>() == 0 && f
 static_assert(fixed_wire_size<std::optional<Point>>() == 0 && fixed_wire_size<EvenOnly>() == 0);
 static_assert(bounded_wire_size<Mark>() == 14 && fixed_wire_size<Mark>() == 0 && bounded_wire_size<Segment>() == 12);
 static_assert(bounded_wire_size<Shape>() == 0 && bounded_wire_size<EvenOnly>() == 0);
+// Bounded records read field by field are built in place as a list's new element.
+static_assert(makes_bounded<Mark>() && makes_bounded<Segment>() && makes_bounded<std::optional<Point>>());
+static_assert(!makes_bounded<Shape>() && !makes_bounded<EvenOnly>() && !makes_bounded<bool>());
 
 TEST(Record, WireFormIsFieldsInOrder) {
   const Shape s{"sq", {{1, 2}, {3, 4}}, Point{5, 6}, true};
@@ -169,6 +178,25 @@ TEST(Record, BoundedRecordsReadTheSameWithAndWithoutRoomToSpare) {
     r = parse_prefix<std::vector<Mark>>(bad);
     ASSERT_FALSE(r.ok()) << at;
     EXPECT_EQ(r.error(), Kind::InvalidOptionalEncoding) << at;
+  }
+}
+
+// A list of bounded elements of varying size is written into room for its most and then cut to
+// what the write took: the bytes and the hash are those of the streamed form.
+TEST(Record, ListsOfBoundedRecordsWriteWhatTheyStream) {
+  const std::vector<Mark> all{{{1, 2}, 7, std::nullopt}, {{3, 4}, std::nullopt, Point{5, 6}},
+                              {{8, 9}, 10, Point{11, 12}}, {{0, 0}, std::nullopt, std::nullopt}};
+  for (size_t n = 0; n <= all.size(); ++n) {
+    const Trail t{uint8_t(n), std::vector<Mark>(all.begin(), all.begin() + ptrdiff_t(n))};
+    Buffer streamed;
+    ASSERT_TRUE(stream(t, streamed).ok());
+    EXPECT_EQ(*to_bytes(t), streamed) << n;
+    EXPECT_EQ(*to_bytes(t.marks), Buffer(streamed.begin() + 1, streamed.end())) << n;
+    EXPECT_EQ(get_hash(t), sha256(streamed)) << n;
+    uint64_t exact = 0, bound = 0;
+    ASSERT_TRUE(Streamable<Trail>::wire_size(t, exact) && wire_size_bound(t, bound));
+    EXPECT_EQ(exact, streamed.size());
+    EXPECT_EQ(bound, 1 + 4 + n * bounded_wire_size<Mark>()) << n;
   }
 }
 

@@ -379,14 +379,21 @@ struct StreamableClass {
   static PyObject* to_bytes_body(PyObject* self) {
     auto v = Class::self(self);
     if (!v.ok()) return nullptr;
-    // Sized first, then written straight into the bytes object.
+    // Sized first, then written straight into the bytes object. Where the size was a bound, the
+    // object is cut in place to what the write took: it is new and unshared, and its memory is
+    // freed without its size. A realloc instead can cost a fresh mapping per call (the allocator
+    // maps blocks above a threshold it sets from the last one freed, which is the smaller size).
     if constexpr (SizedWritable<T>) {
       uint64_t n = 0;
-      if (Streamable<T>::wire_size(**v, n) && n <= uint64_t(PY_SSIZE_T_MAX)) {
+      if (wire_size_bound(**v, n) && n <= uint64_t(PY_SSIZE_T_MAX)) {
         PyObject* out = PyBytes_FromStringAndSize(nullptr, Py_ssize_t(n));
         if (!out) return nullptr;
         uint8_t* p = reinterpret_cast<uint8_t*>(PyBytes_AS_STRING(out));
-        wire::check_written(Streamable<T>::write(**v, p), p, n);
+        const uint64_t written = wire::check_written_within(Streamable<T>::write(**v, p), p, n);
+        if (written < n) {
+          Py_SET_SIZE(out, Py_ssize_t(written));
+          PyBytes_AS_STRING(out)[written] = '\0';
+        }
         return out;
       }
     }

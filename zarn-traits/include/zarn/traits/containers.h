@@ -303,6 +303,15 @@ struct Streamable<std::vector<T>> {
       // aside first, so a failing read allocates nothing. std::vector<bool> hands out proxies.
       if constexpr (!std::is_same_v<T, bool>) {
         if (v.size() < v.capacity()) {
+          if constexpr (makes_bounded<T>()) {
+            if (size_t(end - p) >= kMax) {
+              bool ok = true;
+              v.emplace_back(Made{p, ok});
+              if (ok) continue;
+              c.position = uint64_t(p - c.data);
+              return c.fail(StreamableError::Kind::InvalidOptionalEncoding);
+            }
+          }
           T* slot;
           if constexpr (std::is_trivially_copyable_v<T>) slot = &v.emplace_back(zero_value());
           else slot = &v.emplace_back();
@@ -327,6 +336,12 @@ struct Streamable<std::vector<T>> {
     c.position = uint64_t(p - c.data);
     return true;
   }
+  // emplace_back(Made{p, ok}) builds the new element from make_bounded's result in place.
+  struct Made {
+    const uint8_t*& p;
+    bool& ok;
+    [[gnu::always_inline]] operator T() const noexcept { return make_bounded<T>(p, ok); }
+  };
   // A trivially copyable element is made as a copy of this: made with emplace_back(), gcc zeroes
   // a small element with a string store, which costs more than reading it.
   static const T& zero_value() noexcept

@@ -116,12 +116,20 @@ constexpr bool all_fields(F&& f) {
   return std::apply([&](const auto&... fs) { return (f(fs) && ...); }, record_fields<T>);
 }
 
+namespace detail {
+// Whether pred.template operator()<F>() holds for every field type F of record T.
+template <Record T, typename Pred>
+constexpr bool every_field_type(Pred pred) {
+  return std::apply(
+      [&](const auto&... fs) { return (pred.template operator()<typename std::decay_t<decltype(fs)>::type>() && ...); },
+      record_fields<T>);
+}
+}  // namespace detail
+
 // True when every field of record T has the exact-size write (SizedWritable).
 template <Record T>
 consteval bool fields_sized_writable() {
-  return std::apply(
-      [](const auto&... fs) { return (SizedWritable<typename std::decay_t<decltype(fs)>::type> && ...); },
-      record_fields<T>);
+  return detail::every_field_type<T>([]<typename F>() { return SizedWritable<F>; });
 }
 
 template <Record T>
@@ -225,6 +233,46 @@ template <typename T>
     return all_fields<T>([&](const auto& f) __attribute__((always_inline)) { return read_bounded(p, f.get(v)); });
   }
 }
+// Whether make_bounded builds T: a leaf read with read_fixed, an option of such a value, or an
+// aggregate record of them read field by field.
+template <typename T>
+constexpr bool makes_bounded() {
+  if constexpr (requires(const uint8_t* p, T& v) { Streamable<T>::read_fixed(p, v); }) {
+    return fixed_wire_size<T>() > 0;
+  } else if constexpr (IsStdOptional<T>::value) {
+    return makes_bounded<typename T::value_type>();
+  } else if constexpr (Record<T>) {
+    if constexpr (!std::is_aggregate_v<T> || !parses_by_fields<T>()) {
+      return false;
+    } else {
+      return detail::every_field_type<T>([]<typename F>() { return makes_bounded<F>(); });
+    }
+  } else {
+    return false;
+  }
+}
+
+// The value read_bounded reads, returned rather than stored, so that it is built where it lands
+// (a list's new element) instead of being made first and then overwritten. Moves p past it; a bad
+// option flag clears ok and leaves the value unspecified (its reads stay within the bound).
+template <typename T>
+  requires(makes_bounded<T>())
+[[gnu::always_inline]] inline T make_bounded(const uint8_t*& p, bool& ok) noexcept {
+  if constexpr (requires(T& v) { Streamable<T>::read_fixed(p, v); }) {
+    T v;
+    Streamable<T>::read_fixed(p, v);
+    p += fixed_wire_size<T>();
+    return v;
+  } else if constexpr (IsStdOptional<T>::value) {
+    const uint8_t flag = *p++;
+    if (flag == 0) return std::nullopt;
+    ok &= flag == 1;
+    return make_bounded<typename T::value_type>(p, ok);
+  } else {
+    return T::zarn_make([&]<typename F>() __attribute__((always_inline)) { return make_bounded<F>(p, ok); });
+  }
+}
+
 // read_bounded from p, a position of cursor c; a bad option flag fails c, with p's position.
 template <typename T>
 [[gnu::always_inline]] inline bool read_bounded(ParseCursor& c, const uint8_t*& p, T& v) noexcept {
@@ -356,6 +404,14 @@ struct Streamable<T> : RecordStreamable<T> {};
   template <std::same_as<Type> ZarnSelf>                                             \
   friend bool operator==(const ZarnSelf& zarn_a, const ZarnSelf& zarn_b) {           \
     return ::zarn::Streamable<ZarnSelf>::eq(zarn_a, zarn_b);                         \
+  }                                                                                  \
+  /* A Type whose fields are make.operator()<F>() for each field type F, called in    \
+     order and built in place. With the designators, a field list out of declaration \
+     order does not compile (gcc; clang warns). */                                   \
+  template <typename ZarnMake>                                                       \
+  static Type zarn_make(ZarnMake&& zarn_make_field) {                                \
+    return Type{ZARN_PP_MAP(ZARN_RECORD_MAKE_, Type, __VA_ARGS__)};                  \
   }
 #define ZARN_RECORD_FIELD_(Type, name) \
   ::zarn::Field<Type, decltype(Type::name)>{#name, &Type::name}
+#define ZARN_RECORD_MAKE_(Type, name) .name = zarn_make_field.template operator()<decltype(Type::name)>()

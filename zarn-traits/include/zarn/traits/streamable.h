@@ -33,6 +33,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "zarn/traits/containers.h"
 #include "zarn/traits/cursor.h"
@@ -44,14 +45,75 @@
 
 namespace zarn {
 
+namespace detail {
+template <typename T>
+struct IsStdVector : std::false_type {};
+template <typename T>
+struct IsStdVector<std::vector<T>> : std::true_type {};
+
+// Whether record T is sized and written field by field (its Streamable overrides none of stream,
+// wire_size and write).
+template <Record T>
+constexpr bool writes_by_fields() {
+  return &Streamable<T>::stream == &RecordStreamable<T>::stream &&
+         &Streamable<T>::wire_size == &RecordStreamable<T>::wire_size &&
+         &Streamable<T>::write == &RecordStreamable<T>::write;
+}
+// Whether the write of T takes at most bounded_wire_size<T>() bytes: what bounds the read bounds
+// the write too, unless a record on the way writes itself its own way.
+template <typename T>
+constexpr bool write_is_bounded() {
+  if constexpr (bounded_wire_size<T>() == 0) {
+    return false;
+  } else if constexpr (IsStdOptional<T>::value) {
+    return write_is_bounded<typename T::value_type>();
+  } else if constexpr (Record<T>) {
+    if constexpr (!writes_by_fields<T>()) {
+      return false;
+    } else {
+      return every_field_type<T>([]<typename F>() { return write_is_bounded<F>(); });
+    }
+  } else {
+    return true;  // a leaf of fixed size
+  }
+}
+}  // namespace detail
+
+// A size the exact-size write of v fits in (wire_size's conditions), found without reading the
+// elements of a list of bounded elements of varying size: each of those counts its most (82 bytes
+// for a CoinState). That holds for such a list and for one that is a field of a record written
+// field by field; everything else counts its exact size. The write then says how much it took.
+template <typename T>
+  requires SizedWritable<T>
+bool wire_size_bound(const T& v, uint64_t& n) {
+  if constexpr (detail::IsStdVector<T>::value) {
+    using E = typename T::value_type;
+    if constexpr (detail::write_is_bounded<E>()) {
+      if (!wire::fits_len32(v.size())) return false;
+      n += 4 + uint64_t(v.size()) * bounded_wire_size<E>();
+      return true;
+    } else {
+      return Streamable<T>::wire_size(v, n);
+    }
+  } else if constexpr (Record<T>) {
+    if constexpr (detail::writes_by_fields<T>()) {
+      return all_fields<T>([&](const auto& f) { return wire_size_bound(f.get(v), n); });
+    } else {
+      return Streamable<T>::wire_size(v, n);
+    }
+  } else {
+    return Streamable<T>::wire_size(v, n);
+  }
+}
+
 // to_bytes: the wire form in a new buffer, or stream's error (the partial buffer is dropped).
 template <FieldType T>
 Result<Buffer, StreamableError> to_bytes(const T& v) {
   if constexpr (SizedWritable<T>) {
     uint64_t n = 0;
-    if (Streamable<T>::wire_size(v, n)) {
+    if (wire_size_bound(v, n)) {
       Buffer out(size_t(n), 0);
-      if (n > 0) wire::check_written(Streamable<T>::write(v, out.data()), out.data(), n);
+      if (n > 0) out.resize(size_t(wire::check_written_within(Streamable<T>::write(v, out.data()), out.data(), n)));
       return out;
     }
   }
@@ -96,7 +158,7 @@ template <FieldType T>
 Digest32 get_hash(const T& v) {
   if constexpr (SizedWritable<T>) {
     uint64_t n = 0;
-    if (Streamable<T>::wire_size(v, n) && n <= detail::kHashScratchMax) {
+    if (wire_size_bound(v, n) && n <= detail::kHashScratchMax) {
       uint8_t local[detail::kHashStackMax];
       uint8_t* p = local;
       if (n > sizeof(local)) {
@@ -104,7 +166,7 @@ Digest32 get_hash(const T& v) {
         if (b.size() < n) b.resize(size_t(n));
         p = b.data();
       }
-      wire::check_written(Streamable<T>::write(v, p), p, n);
+      n = wire::check_written_within(Streamable<T>::write(v, p), p, n);
       return sha256(std::span<const uint8_t>(p, size_t(n)));
     }
   }

@@ -161,11 +161,18 @@ inline void digest_len32(Sha256& d, size_t n) noexcept { digest_be(d, uint32_t(n
 inline bool fits_len32(size_t n) noexcept { return uint64_t(n) <= 0xFFFFFFFFu; }
 // The end of an exact-size write against the size it was given: a mismatch has written out of
 // bounds (or left bytes unwritten), so the process stops there.
+[[noreturn]] inline void written_size_mismatch() noexcept {
+  std::fputs("fatal: a record's exact-size write does not match its size\n", stderr);
+  std::abort();
+}
 inline void check_written(const uint8_t* end, const uint8_t* begin, uint64_t n) noexcept {
-  if (uint64_t(end - begin) != n) {
-    std::fputs("fatal: a record's exact-size write does not match its size\n", stderr);
-    std::abort();
-  }
+  if (uint64_t(end - begin) != n) written_size_mismatch();
+}
+// The bytes a write into room for at most n took (n from wire_size_bound); more is the same fatal
+// error.
+inline uint64_t check_written_within(const uint8_t* end, const uint8_t* begin, uint64_t n) noexcept {
+  if (uint64_t(end - begin) > n) written_size_mismatch();
+  return uint64_t(end - begin);
 }
 // The raw-pointer forms of the appends, for Streamable<T>::write.
 template <std::unsigned_integral U>
@@ -173,8 +180,17 @@ template <std::unsigned_integral U>
   put_be(p, v);
   return p + sizeof(U);
 }
+// Up to kInlineCopyMax bytes are copied inline in 16-byte moves, the last one overlapping: a
+// record is written from many short byte strings (a spend's programs), and a call to memcpy with
+// its size dispatch costs as much as the copy.
+inline constexpr size_t kInlineCopyMax = 128;
 [[gnu::always_inline]] inline uint8_t* write_bytes(uint8_t* p, const uint8_t* data, size_t n) noexcept {
-  if (n) std::memcpy(p, data, n);
+  if (n >= 16 && n <= kInlineCopyMax) {
+    for (size_t i = 0; i + 16 < n; i += 16) std::memcpy(p + i, data + i, 16);
+    std::memcpy(p + n - 16, data + n - 16, 16);
+  } else if (n) {
+    std::memcpy(p, data, n);
+  }
   return p + n;
 }
 
