@@ -67,6 +67,9 @@ class FixedBytes {
 
   constexpr FixedBytes() noexcept = default;  // all zeros
   constexpr explicit FixedBytes(const std::array<uint8_t, N>& bytes) noexcept : bytes_(bytes) {}
+  // The N bytes at p (a wire reader's position, which holds at least N).
+  struct AtWire {};
+  FixedBytes(AtWire, const uint8_t* p) noexcept { std::memcpy(bytes_.data(), p, N); }
   // N bytes from a slice of exactly N bytes; nullopt otherwise (the binding's "could not convert
   // slice to array").
   static std::optional<FixedBytes> from_slice(std::span<const uint8_t> bytes) noexcept {
@@ -181,6 +184,9 @@ struct Streamable<FixedBytes<N>> {
   static constexpr size_t kFixedWireSize = N;
   [[gnu::always_inline]] static void read_fixed(const uint8_t* p, FixedBytes<N>& out) noexcept {
     std::memcpy(out.data(), p, N);
+  }
+  [[gnu::always_inline]] static FixedBytes<N> make_fixed(const uint8_t* p) noexcept {
+    return FixedBytes<N>(typename FixedBytes<N>::AtWire{}, p);
   }
   [[gnu::always_inline]] static bool read_into(ParseCursor& c, FixedBytes<N>& out) noexcept {
     if (c.remaining() < N) return c.fail(StreamableError::Kind::UnexpectedEndOfBuffer);

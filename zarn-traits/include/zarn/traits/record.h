@@ -166,7 +166,8 @@ constexpr size_t sum_field_sizes(Size size) {
 
 // The wire size of T when every value of T takes the same number of bytes and reading them cannot
 // fail (a leaf that gives kFixedWireSize and read_fixed, or a record of such fields read field by
-// field), else 0. Such a value is read with one bounds check.
+// field), else 0. Such a value is read with one bounds check. A leaf that also gives make_fixed is
+// built in place as part of a list's new element (make_bounded).
 template <typename T>
 constexpr size_t fixed_wire_size() {
   if constexpr (requires { Streamable<T>::kFixedWireSize; }) {
@@ -233,11 +234,12 @@ template <typename T>
     return all_fields<T>([&](const auto& f) __attribute__((always_inline)) { return read_bounded(p, f.get(v)); });
   }
 }
-// Whether make_bounded builds T: a leaf read with read_fixed, an option of such a value, or an
-// aggregate record of them read field by field.
+// Whether make_bounded builds T: a leaf of fixed size that gives make_fixed(p) (its value made
+// from the bytes at p), an option of such a value, or an aggregate record of them read field by
+// field.
 template <typename T>
 constexpr bool makes_bounded() {
-  if constexpr (requires(const uint8_t* p, T& v) { Streamable<T>::read_fixed(p, v); }) {
+  if constexpr (requires(const uint8_t* p) { Streamable<T>::make_fixed(p); }) {
     return fixed_wire_size<T>() > 0;
   } else if constexpr (IsStdOptional<T>::value) {
     return makes_bounded<typename T::value_type>();
@@ -258,11 +260,10 @@ constexpr bool makes_bounded() {
 template <typename T>
   requires(makes_bounded<T>())
 [[gnu::always_inline]] inline T make_bounded(const uint8_t*& p, bool& ok) noexcept {
-  if constexpr (requires(T& v) { Streamable<T>::read_fixed(p, v); }) {
-    T v;
-    Streamable<T>::read_fixed(p, v);
+  if constexpr (requires { Streamable<T>::make_fixed(p); }) {
+    const uint8_t* at = p;
     p += fixed_wire_size<T>();
-    return v;
+    return Streamable<T>::make_fixed(at);
   } else if constexpr (IsStdOptional<T>::value) {
     const uint8_t flag = *p++;
     if (flag == 0) return std::nullopt;
