@@ -65,7 +65,7 @@ def pairs():
     out += [
         (f"SpendBundle.from_bytes {len(bundle_bytes)} B / G2 check + copy",
          lambda: SpendBundle.from_bytes(bundle_bytes), bundle_floor, 1.2),
-        ("SpendBundle.to_bytes / copy", bundle.to_bytes, copy_bundle, 3.0),
+        ("SpendBundle.to_bytes / copy", bundle.to_bytes, copy_bundle, 2.0),
         ("SpendBundle.get_hash / hashlib.sha256", bundle.get_hash, lambda: hashlib.sha256(bundle_bytes).digest(), 1.2),
     ]
 
@@ -77,8 +77,8 @@ def pairs():
     ph_bytes = bytes(ph_msg)
     out += [
         ("RespondToPhUpdates.from_bytes 10k states / copy", lambda: RespondToPhUpdates.from_bytes(ph_bytes),
-         copy_floor(ph_bytes), 3.0),
-        ("RespondToPhUpdates.to_bytes 10k states / copy", ph_msg.to_bytes, copy_floor(ph_bytes), 3.0),
+         copy_floor(ph_bytes), 2.0),
+        ("RespondToPhUpdates.to_bytes 10k states / copy", ph_msg.to_bytes, copy_floor(ph_bytes), 2.0),
     ]
 
     for name, function in bench_run_program.FUNCTIONS.items():
