@@ -298,20 +298,25 @@ struct Streamable<std::vector<T>> {
     constexpr size_t kMax = bounded_wire_size<T>();
     const uint8_t* const end = c.data + c.length;
     const uint8_t* p = c.data + c.position;
+    if constexpr (makes_bounded<T>()) {
+      // As many elements as surely fit in what is left (each takes at most kMax bytes) are built
+      // in place with no check between them; that many are within the reservation, which is at
+      // least min(count, bytes left / kMin). A bad option flag is reported after them: until
+      // then every read stays within its kMax bytes.
+      const size_t batch = std::min<size_t>(count, size_t(end - p) / kMax);
+      bool ok = true;
+      for (size_t i = 0; i < batch; ++i) v.emplace_back(Made{p, ok});
+      if (!ok) {
+        c.position = uint64_t(p - c.data);
+        return c.fail(StreamableError::Kind::InvalidOptionalEncoding);
+      }
+      count -= uint32_t(batch);
+    }
     for (uint32_t i = 0; i < count; ++i) {
       // Past the reservation (only a count the input cannot hold gets there), an element is read
       // aside first, so a failing read allocates nothing. std::vector<bool> hands out proxies.
       if constexpr (!std::is_same_v<T, bool>) {
         if (v.size() < v.capacity()) {
-          if constexpr (makes_bounded<T>()) {
-            if (size_t(end - p) >= kMax) {
-              bool ok = true;
-              v.emplace_back(Made{p, ok});
-              if (ok) continue;
-              c.position = uint64_t(p - c.data);
-              return c.fail(StreamableError::Kind::InvalidOptionalEncoding);
-            }
-          }
           T* slot;
           if constexpr (std::is_trivially_copyable_v<T>) slot = &v.emplace_back(zero_value());
           else slot = &v.emplace_back();
