@@ -299,18 +299,22 @@ struct Streamable<std::vector<T>> {
     const uint8_t* const end = c.data + c.length;
     const uint8_t* p = c.data + c.position;
     if constexpr (makes_bounded<T>()) {
-      // As many elements as surely fit in what is left (each takes at most kMax bytes) are built
-      // in place with no check between them; that many are within the reservation, which is at
-      // least min(count, bytes left / kMin). A bad option flag is reported after them: until
-      // then every read stays within its kMax bytes.
-      const size_t batch = std::min<size_t>(count, size_t(end - p) / kMax);
-      bool ok = true;
-      for (size_t i = 0; i < batch; ++i) v.emplace_back(Made{p, ok});
-      if (!ok) {
-        c.position = uint64_t(p - c.data);
-        return c.fail(StreamableError::Kind::InvalidOptionalEncoding);
+      // Runs of as many elements as surely fit in what is left (each takes at most kMax bytes),
+      // built in place with no check between them, until fewer than kMax bytes are left. An
+      // element read with kMax bytes left is within the reservation, which is at least
+      // min(count, bytes left / kMin). A bad option flag is reported after its run: until then
+      // every read stays within its kMax bytes.
+      while (count > 0) {
+        const size_t run = std::min<size_t>(count, size_t(end - p) / kMax);
+        if (run == 0) break;
+        bool ok = true;
+        for (size_t i = 0; i < run; ++i) v.emplace_back(Made{p, ok});
+        if (!ok) {
+          c.position = uint64_t(p - c.data);
+          return c.fail(StreamableError::Kind::InvalidOptionalEncoding);
+        }
+        count -= uint32_t(run);
       }
-      count -= uint32_t(batch);
     }
     for (uint32_t i = 0; i < count; ++i) {
       // Past the reservation (only a count the input cannot hold gets there), an element is read
