@@ -53,14 +53,11 @@ bool skip_pair_runs(const uint8_t*& pos_io, const uint8_t* end, uint64_t& pendin
       pending = pending + 2 * pair_count(pairs) - 64;
       pos += 64;
     }
-    // One 32-byte step, then back to the 64-byte loop: a run of pairs raises the count past 64.
-    if (pending > 32 && end - pos >= 32) {
+    while (pending > 32 && end - pos >= 32) {
       const __m128i a = load(pos), b = load(pos + 16);
-      if (!_mm_movemask_epi8(_mm_or_si128(longer(a), longer(b)))) {
-        pending = pending + 2 * pair_count(_mm_add_epi8(_mm_cmpeq_epi8(a, ff), _mm_cmpeq_epi8(b, ff))) - 32;
-        pos += 32;
-        continue;
-      }
+      if (_mm_movemask_epi8(_mm_or_si128(longer(a), longer(b)))) break;
+      pending = pending + 2 * pair_count(_mm_add_epi8(_mm_cmpeq_epi8(a, ff), _mm_cmpeq_epi8(b, ff))) - 32;
+      pos += 32;
     }
     if (end - pos < 16) break;
     const __m128i v = load(pos);
