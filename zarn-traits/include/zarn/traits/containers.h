@@ -300,7 +300,8 @@ struct Streamable<std::vector<T>> {
     const uint8_t* p = c.data + c.position;
     if constexpr (makes_bounded<T>()) {
       // Runs of as many elements as surely fit in what is left (each takes at most kMax bytes),
-      // built in place with no check between them, until fewer than kMax bytes are left. An
+      // each run one range insert that builds its elements in place with no check between them
+      // and moves the vector's end once, until fewer than kMax bytes are left. An
       // element read with kMax bytes left is within the reservation, which is at least
       // min(count, bytes left / kMin). A bad option flag is reported after its run: until then
       // every read stays within its kMax bytes.
@@ -308,7 +309,7 @@ struct Streamable<std::vector<T>> {
         const size_t run = std::min<size_t>(count, size_t(end - p) / kMax);
         if (run == 0) break;
         bool ok = true;
-        for (size_t i = 0; i < run; ++i) v.emplace_back(Made{p, ok});
+        v.insert(v.end(), MadeRun{&p, &ok, 0}, MadeRun{&p, &ok, run});
         if (!ok) {
           c.position = uint64_t(p - c.data);
           return c.fail(StreamableError::Kind::InvalidOptionalEncoding);
@@ -345,11 +346,42 @@ struct Streamable<std::vector<T>> {
     c.position = uint64_t(p - c.data);
     return true;
   }
-  // emplace_back(Made{p, ok}) builds the new element from make_bounded's result in place.
+  // Converts to the element make_bounded builds from p: the vector constructs its new element
+  // from it, in place.
   struct Made {
     const uint8_t*& p;
     bool& ok;
     [[gnu::always_inline]] operator T() const noexcept { return make_bounded<T>(p, ok); }
+  };
+  // The elements of a run, for one range insert. Each *it reads the next element's bytes, so this
+  // is not a true forward iterator: it relies on the insert (libstdc++'s uninitialized copy into
+  // reserved room) dereferencing each position once, in order. The list tests (round trips,
+  // every truncation, a bad flag in every option) fail if it does not. Only what the insert uses
+  // is defined.
+  struct MadeRun {
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = Made;
+    using difference_type = ptrdiff_t;
+    using pointer = void;
+    using reference = Made;
+    const uint8_t** p;
+    bool* ok;
+    size_t i;
+    [[gnu::always_inline]] Made operator*() const noexcept { return Made{*p, *ok}; }
+    MadeRun& operator++() noexcept {
+      ++i;
+      return *this;
+    }
+    MadeRun& operator--() noexcept {
+      --i;
+      return *this;
+    }
+    MadeRun& operator+=(ptrdiff_t n) noexcept {
+      i += size_t(n);
+      return *this;
+    }
+    friend ptrdiff_t operator-(const MadeRun& a, const MadeRun& b) noexcept { return ptrdiff_t(a.i - b.i); }
+    friend bool operator==(const MadeRun& a, const MadeRun& b) noexcept { return a.i == b.i; }
   };
   // A trivially copyable element is made as a copy of this: made with emplace_back(), gcc zeroes
   // a small element with a string store, which costs more than reading it.
