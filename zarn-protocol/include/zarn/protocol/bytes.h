@@ -67,9 +67,10 @@ class FixedBytes {
 
   constexpr FixedBytes() noexcept = default;  // all zeros
   constexpr explicit FixedBytes(const std::array<uint8_t, N>& bytes) noexcept : bytes_(bytes) {}
-  // The N bytes at p (a wire reader's position, which holds at least N).
+  // The N bytes at p (a wire reader's position, which holds at least N). Initialized from a copy,
+  // not zeroed first: p may alias this object, so gcc would keep the zeroing.
   struct AtWire {};
-  FixedBytes(AtWire, const uint8_t* p) noexcept { std::memcpy(bytes_.data(), p, N); }
+  FixedBytes(AtWire, const uint8_t* p) noexcept : bytes_(copy_of(p)) {}
   // N bytes from a slice of exactly N bytes; nullopt otherwise (the binding's "could not convert
   // slice to array").
   static std::optional<FixedBytes> from_slice(std::span<const uint8_t> bytes) noexcept {
@@ -99,6 +100,11 @@ class FixedBytes {
   friend bool operator==(const FixedBytes&, const FixedBytes&) = default;
 
  private:
+  static std::array<uint8_t, N> copy_of(const uint8_t* p) noexcept {
+    std::array<uint8_t, N> a;
+    std::memcpy(a.data(), p, N);
+    return a;
+  }
   std::array<uint8_t, N> bytes_{};
 };
 
@@ -182,15 +188,12 @@ struct Streamable<FixedBytes<N>> {
   }
   static ParseResult<FixedBytes<N>> parse(ParseCursor& c) { return parse_in_place<FixedBytes<N>>(c, &read_into); }
   static constexpr size_t kFixedWireSize = N;
-  [[gnu::always_inline]] static void read_fixed(const uint8_t* p, FixedBytes<N>& out) noexcept {
-    std::memcpy(out.data(), p, N);
-  }
   [[gnu::always_inline]] static FixedBytes<N> make_fixed(const uint8_t* p) noexcept {
     return FixedBytes<N>(typename FixedBytes<N>::AtWire{}, p);
   }
   [[gnu::always_inline]] static bool read_into(ParseCursor& c, FixedBytes<N>& out) noexcept {
     if (c.remaining() < N) return c.fail(StreamableError::Kind::UnexpectedEndOfBuffer);
-    read_fixed(c.data + c.position, out);
+    out = make_fixed(c.data + c.position);
     c.position += N;
     return true;
   }

@@ -292,21 +292,17 @@ struct Streamable<std::vector<T>> {
     constexpr size_t kMin = std::max<size_t>(1, min_wire_size<T>());
     v.clear();
     v.reserve(std::min<size_t>(count, c.remaining() / kMin));
-    // An element of bounded size with that many bytes left is read through a pointer held here:
-    // the cursor is reachable through the elements' byte stores, so the compiler would reload and
-    // store its position around each one.
-    constexpr size_t kMax = bounded_wire_size<T>();
-    const uint8_t* const end = c.data + c.length;
-    const uint8_t* p = c.data + c.position;
     if constexpr (makes_bounded<T>()) {
       // Runs of as many elements as surely fit in what is left (each takes at most kMax bytes),
       // each run one range insert that builds its elements in place with no check between them
-      // and moves the vector's end once, until fewer than kMax bytes are left. An
-      // element read with kMax bytes left is within the reservation, which is at least
-      // min(count, bytes left / kMin). A bad option flag is reported after its run: until then
-      // every read stays within its kMax bytes.
+      // and moves the vector's end once, until fewer than kMax bytes are left. An element read
+      // with kMax bytes left is within the reservation, which is at least min(count, bytes left /
+      // kMin). A bad option flag is reported after its run: until then every read stays within
+      // its kMax bytes. The rest are read one by one below.
+      constexpr size_t kMax = bounded_wire_size<T>();
+      const uint8_t* p = c.data + c.position;
       while (count > 0) {
-        const size_t run = std::min<size_t>(count, size_t(end - p) / kMax);
+        const size_t run = std::min<size_t>(count, size_t(c.data + c.length - p) / kMax);
         if (run == 0) break;
         bool ok = true;
         v.insert(v.end(), MadeRun{&p, &ok, 0}, MadeRun{&p, &ok, run});
@@ -316,6 +312,7 @@ struct Streamable<std::vector<T>> {
         }
         count -= uint32_t(run);
       }
+      c.position = uint64_t(p - c.data);
     }
     for (uint32_t i = 0; i < count; ++i) {
       // Past the reservation (only a count the input cannot hold gets there), an element is read
@@ -325,29 +322,19 @@ struct Streamable<std::vector<T>> {
           T* slot;
           if constexpr (std::is_trivially_copyable_v<T>) slot = &v.emplace_back(zero_value());
           else slot = &v.emplace_back();
-          if constexpr (kMax > 0) {
-            if (size_t(end - p) >= kMax) {
-              if (!read_bounded(c, p, *slot)) return false;
-              continue;
-            }
-          }
-          c.position = uint64_t(p - c.data);
           if (!zarn::read_into(c, *slot)) return false;
-          p = c.data + c.position;
           continue;
         }
       }
       T x{};
-      c.position = uint64_t(p - c.data);
       if (!zarn::read_into(c, x)) return false;
-      p = c.data + c.position;
       v.push_back(std::move(x));
     }
-    c.position = uint64_t(p - c.data);
     return true;
   }
-  // Converts to the element make_bounded builds from p: the vector constructs its new element
-  // from it, in place.
+  // Converts to the element make_bounded builds from p. The insert passes *it on by reference,
+  // so a T returned from *it would be made aside and then copied in; converting this instead
+  // builds the element in place.
   struct Made {
     const uint8_t*& p;
     bool& ok;

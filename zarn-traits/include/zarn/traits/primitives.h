@@ -42,11 +42,10 @@ struct UnsignedStreamable {
   [[gnu::always_inline]] static uint8_t* write(U v, uint8_t* p) noexcept { return wire::write_be(p, v); }
   static ParseResult<U> parse(ParseCursor& c) { return parse_in_place<U>(c, &read_into); }
   static constexpr size_t kFixedWireSize = sizeof(U);
-  [[gnu::always_inline]] static void read_fixed(const uint8_t* p, U& out) noexcept { out = wire::get_be<U>(p); }
   [[gnu::always_inline]] static U make_fixed(const uint8_t* p) noexcept { return wire::get_be<U>(p); }
   [[gnu::always_inline]] static bool read_into(ParseCursor& c, U& out) noexcept {
     if (c.remaining() < sizeof(U)) return c.fail(StreamableError::Kind::UnexpectedEndOfBuffer);
-    read_fixed(c.data + c.position, out);
+    out = make_fixed(c.data + c.position);
     c.position += sizeof(U);
     return true;
   }

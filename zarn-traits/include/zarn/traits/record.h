@@ -165,9 +165,8 @@ constexpr size_t sum_field_sizes(Size size) {
 }  // namespace detail
 
 // The wire size of T when every value of T takes the same number of bytes and reading them cannot
-// fail (a leaf that gives kFixedWireSize and read_fixed, or a record of such fields read field by
-// field), else 0. Such a value is read with one bounds check. A leaf that also gives make_fixed is
-// built in place as part of a list's new element (make_bounded).
+// fail (a leaf that gives kFixedWireSize and make_fixed(p), its value made from the bytes at p; or
+// a record of such fields read field by field), else 0. Such a value is read with one bounds check.
 template <typename T>
 constexpr size_t fixed_wire_size() {
   if constexpr (requires { Streamable<T>::kFixedWireSize; }) {
@@ -182,8 +181,8 @@ constexpr size_t fixed_wire_size() {
 // Reads a value of fixed_wire_size<T>() > 0 from p, which holds that many bytes.
 template <typename T>
 [[gnu::always_inline]] inline void read_fixed(const uint8_t* p, T& v) noexcept {
-  if constexpr (requires { Streamable<T>::read_fixed(p, v); }) {
-    Streamable<T>::read_fixed(p, v);
+  if constexpr (requires { Streamable<T>::kFixedWireSize; }) {
+    v = Streamable<T>::make_fixed(p);
   } else {
     for_each_field<T>([&](const auto& f) __attribute__((always_inline)) {
       using F = typename std::decay_t<decltype(f)>::type;
@@ -234,13 +233,13 @@ template <typename T>
     return all_fields<T>([&](const auto& f) __attribute__((always_inline)) { return read_bounded(p, f.get(v)); });
   }
 }
-// Whether make_bounded builds T: a leaf of fixed size that gives make_fixed(p) (its value made
-// from the bytes at p), an option of such a value, or an aggregate record of them read field by
-// field.
+
+// Whether make_bounded builds T: a fixed-size leaf, an option of such a value, or an aggregate
+// record of them read field by field.
 template <typename T>
 constexpr bool makes_bounded() {
-  if constexpr (requires(const uint8_t* p) { Streamable<T>::make_fixed(p); }) {
-    return fixed_wire_size<T>() > 0;
+  if constexpr (requires { Streamable<T>::kFixedWireSize; }) {
+    return true;
   } else if constexpr (IsStdOptional<T>::value) {
     return makes_bounded<typename T::value_type>();
   } else if constexpr (Record<T>) {
@@ -260,7 +259,7 @@ constexpr bool makes_bounded() {
 template <typename T>
   requires(makes_bounded<T>())
 [[gnu::always_inline]] inline T make_bounded(const uint8_t*& p, bool& ok) noexcept {
-  if constexpr (requires { Streamable<T>::make_fixed(p); }) {
+  if constexpr (requires { Streamable<T>::kFixedWireSize; }) {
     const uint8_t* at = p;
     p += fixed_wire_size<T>();
     return Streamable<T>::make_fixed(at);
@@ -272,14 +271,6 @@ template <typename T>
   } else {
     return T::zarn_make([&]<typename F>() __attribute__((always_inline)) { return make_bounded<F>(p, ok); });
   }
-}
-
-// read_bounded from p, a position of cursor c; a bad option flag fails c, with p's position.
-template <typename T>
-[[gnu::always_inline]] inline bool read_bounded(ParseCursor& c, const uint8_t*& p, T& v) noexcept {
-  if (read_bounded(p, v)) return true;
-  c.position = uint64_t(p - c.data);
-  return c.fail(StreamableError::Kind::InvalidOptionalEncoding);
 }
 
 // The generated operations of a record: each field's operation, in declaration order, stopping at
@@ -344,9 +335,9 @@ struct RecordStreamable {
     if constexpr (constexpr size_t kMax = bounded_wire_size<T>(); kMax > 0) {
       if (c.remaining() >= kMax) {
         const uint8_t* p = c.data + c.position;
-        if (!read_bounded(c, p, v)) return false;
+        const bool ok = read_bounded(p, v);
         c.position = uint64_t(p - c.data);
-        return true;
+        return ok || c.fail(StreamableError::Kind::InvalidOptionalEncoding);
       }  // else field by field, which fails where a field is cut short
     }
     // Inlined: a call per field costs more than reading most fields.

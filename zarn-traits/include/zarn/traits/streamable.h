@@ -51,13 +51,17 @@ struct IsStdVector : std::false_type {};
 template <typename T>
 struct IsStdVector<std::vector<T>> : std::true_type {};
 
-// Whether record T is sized and written field by field (its Streamable overrides none of stream,
-// wire_size and write).
-template <Record T>
+// Whether T is a record sized and written field by field (its Streamable overrides none of
+// stream, wire_size and write).
+template <typename T>
 constexpr bool writes_by_fields() {
-  return &Streamable<T>::stream == &RecordStreamable<T>::stream &&
-         &Streamable<T>::wire_size == &RecordStreamable<T>::wire_size &&
-         &Streamable<T>::write == &RecordStreamable<T>::write;
+  if constexpr (Record<T>) {
+    return &Streamable<T>::stream == &RecordStreamable<T>::stream &&
+           &Streamable<T>::wire_size == &RecordStreamable<T>::wire_size &&
+           &Streamable<T>::write == &RecordStreamable<T>::write;
+  } else {
+    return false;
+  }
 }
 // Whether the write of T takes at most bounded_wire_size<T>() bytes: what bounds the read bounds
 // the write too, unless a record on the way writes itself its own way.
@@ -87,23 +91,15 @@ template <typename T>
   requires SizedWritable<T>
 bool wire_size_bound(const T& v, uint64_t& n) {
   if constexpr (detail::IsStdVector<T>::value) {
-    using E = typename T::value_type;
-    if constexpr (detail::write_is_bounded<E>()) {
+    if constexpr (detail::write_is_bounded<typename T::value_type>()) {
       if (!wire::fits_len32(v.size())) return false;
-      n += 4 + uint64_t(v.size()) * bounded_wire_size<E>();
+      n += 4 + uint64_t(v.size()) * bounded_wire_size<typename T::value_type>();
       return true;
-    } else {
-      return Streamable<T>::wire_size(v, n);
     }
-  } else if constexpr (Record<T>) {
-    if constexpr (detail::writes_by_fields<T>()) {
-      return all_fields<T>([&](const auto& f) { return wire_size_bound(f.get(v), n); });
-    } else {
-      return Streamable<T>::wire_size(v, n);
-    }
-  } else {
-    return Streamable<T>::wire_size(v, n);
+  } else if constexpr (detail::writes_by_fields<T>()) {
+    return all_fields<T>([&](const auto& f) { return wire_size_bound(f.get(v), n); });
   }
+  return Streamable<T>::wire_size(v, n);
 }
 
 // to_bytes: the wire form in a new buffer, or stream's error (the partial buffer is dropped).
