@@ -6,6 +6,7 @@
 
 #include "kesp_utils/tree_hash.h"
 #include "veriz/serde.h"
+#include "veriz/serde/measure.h"
 
 namespace {
 
@@ -56,6 +57,13 @@ void fuzz_backrefs(std::span<const uint8_t> in) {
 
 void fuzz_measure(std::span<const uint8_t> in) {
   auto length = veriz::measure_serialized_length(in);
+  // Every scan of runs this processor has gives the same length or the same error.
+  static const auto scans = veriz::detail::pair_run_scans();
+  for (auto scan : scans) {
+    auto other = veriz::detail::measure_serialized_length(in, scan);
+    check(other.ok() == length.ok());
+    check(other.ok() ? *other == *length : other.error() == length.error());
+  }
   if (!length.ok()) return;
   check(*length >= 1 && *length <= in.size());
   // The value ends where measured: one byte less is never a complete value.

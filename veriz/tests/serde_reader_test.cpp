@@ -8,6 +8,7 @@
 
 #include "serde_test_util.h"
 #include "veriz/serde.h"
+#include "veriz/serde/measure.h"
 #include "veriz/serde/parse_atom.h"
 #include "veriz/serde/tree_hash_primitives.h"
 
@@ -252,10 +253,15 @@ std::string measure_byte_wise(std::span<const uint8_t> in) {
   return std::to_string(cursor.pos);
 }
 
+// Every scan of runs this processor can run (none, SSE2, AVX2) against the byte-wise reference.
 TEST(SerdeReaders, MeasureMatchesByteWiseScan) {
+  std::vector<size_t> sizes;
+  for (size_t n = 0; n < 70; ++n) sizes.push_back(n);
+  // Around the widest steps (64 and 128 bytes) and runs of pairs longer than them.
+  for (size_t n : {95u, 127u, 128u, 129u, 130u, 160u, 192u, 255u, 256u, 257u, 300u}) sizes.push_back(n);
   std::vector<std::vector<uint8_t>> inputs;
   // Values that end at every offset of a chunk: left-nested pairs and lists of one-byte atoms.
-  for (size_t n = 0; n < 70; ++n) {
+  for (size_t n : sizes) {
     std::vector<uint8_t> left(n, 0xFF);
     left.insert(left.end(), n + 1, 0x80);
     std::vector<uint8_t> list;
@@ -278,10 +284,12 @@ TEST(SerdeReaders, MeasureMatchesByteWiseScan) {
   for (int round = 0; round < 3000; ++round) {
     std::vector<uint8_t> in;
     const unsigned pair_weight = 30 + round % 40;  // from values that end soon to ones cut short
-    while (in.size() < 300) {
+    const size_t size = round % 10 == 0 ? 700 : 300;
+    while (in.size() < size) {
       unsigned pick = rng() % 100;
       if (pick < pair_weight) {
-        in.insert(in.end(), rng() % 4 == 0 ? rng() % 40 : 1, 0xFF);
+        const unsigned kind = rng() % 16;
+        in.insert(in.end(), kind == 0 ? 100 + rng() % 200 : kind < 4 ? rng() % 40 : 1, 0xFF);
       } else if (pick < pair_weight + 30) {
         in.push_back(rng() % 2 ? 0x80 : uint8_t(rng() % 0x80));
       } else if (pick < pair_weight + 40) {
@@ -299,13 +307,19 @@ TEST(SerdeReaders, MeasureMatchesByteWiseScan) {
     }
     inputs.push_back(std::move(in));
   }
+  const auto scans = detail::pair_run_scans();
+  ASSERT_EQ(scans.front(), detail::PairRunScan::ByteWise);
   size_t ended = 0;
   for (const auto& in : inputs) {
     for (size_t n = 0; n <= in.size(); ++n) {
       std::span<const uint8_t> prefix(in.data(), n);
+      const std::string expected = measure_byte_wise(prefix);
       auto r = measure_serialized_length(prefix);
-      std::string got = r.ok() ? std::to_string(*r) : r.error().text;
-      ASSERT_EQ(got, measure_byte_wise(prefix)) << hex(prefix);
+      ASSERT_EQ(r.ok() ? std::to_string(*r) : r.error().text, expected) << hex(prefix);
+      for (size_t i = 0; i + 1 < scans.size(); ++i) {  // the last is the one measure_serialized_length uses
+        auto s = detail::measure_serialized_length(prefix, scans[i]);
+        ASSERT_EQ(s.ok() ? std::to_string(*s) : s.error().text, expected) << "scan " << i << ": " << hex(prefix);
+      }
       ended += r.ok() && *r == n;
     }
   }
