@@ -278,6 +278,13 @@ TEST(SerdeReaders, MeasureMatchesByteWiseScan) {
     restart.insert(restart.end(), n + 8 + 16, 0x80);  // and 16 bytes past the value
     inputs.push_back(restart);
   }
+  // Prefixes of three to eight bytes, plain and after a back-reference marker: every truncation,
+  // bodies that fit and ones that do not, lengths at the limit.
+  for (const char* in : {"e00003616263", "e0ffff", "f0000002aabb", "f800000000", "fbffffffff", "fc0000000001aa",
+                         "fc0400000000", "fd000000000000", "fe0000000000000000", "feff00000000000000",
+                         "fefc0000000001aa", "fffe00fffc000000000180", "ffe0000180e00001"}) {
+    inputs.push_back(unhex(in));
+  }
   // Runs of pairs and atoms broken by longer atoms and back-references, each byte where a chunk
   // could stop.
   std::mt19937 rng(7);

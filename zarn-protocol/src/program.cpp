@@ -4,10 +4,9 @@
 
 namespace zarn {
 
-ParseResult<uint64_t> measure_program(std::span<const uint8_t> rest) noexcept {
-  auto n = veriz::measure_serialized_length(rest);
-  if (!n.ok() || *n > rest.size()) return Err(StreamableError(StreamableError::Kind::UnexpectedEndOfBuffer));
-  return *n;
+uint64_t program_length(std::span<const uint8_t> rest) noexcept {
+  const auto n = veriz::try_measure_serialized_length(rest);
+  return n && *n <= rest.size() ? *n : 0;
 }
 
 ParseResult<Program> program_from_bytes_exact(std::vector<uint8_t> bytes) {

@@ -182,6 +182,11 @@ template <int N>
   }
   return {pos, ended ? 0 : pending};
 }
+
+bool has_avx2() noexcept {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
 #endif
 #endif
 
@@ -189,9 +194,23 @@ template <int N>
 // mostly atoms (a block's generator) would pay for chunks it leaves at the first atom prefix.
 constexpr unsigned kPairsBeforeChunks = 8;
 
+// What a scan found: the length, or why there is none. Small enough to come back in registers;
+// the error values are made only where a caller wants them.
+struct Measured {
+  enum Outcome : uint8_t { Ok, Eof, Bad } outcome;
+  uint64_t length;
+};
+constexpr Measured kEof{Measured::Eof, 0};
+constexpr Measured kBad{Measured::Bad, 0};
+
+IoResult<uint64_t> as_result(Measured m) {
+  if (m.outcome == Measured::Ok) return m.length;
+  return zarn::Err(m.outcome == Measured::Eof ? IoError::unexpected_eof() : IoError::bad_encoding());
+}
+
 // The byte-wise scan, handing runs of pairs to `Skip` (none: byte by byte throughout).
 template <RunEnd (*Skip)(const uint8_t*, const uint8_t*, uint64_t) noexcept>
-IoResult<uint64_t> measure_with(std::span<const uint8_t> bytes) {
+Measured measure_with(std::span<const uint8_t> bytes) noexcept {
   // Pointers rather than offsets: each atom's length is loaded from where the last one ended, so
   // the load's latency is the loop's.
   const uint8_t* const begin = bytes.data();
@@ -200,7 +219,7 @@ IoResult<uint64_t> measure_with(std::span<const uint8_t> bytes) {
   uint64_t pending = 1;
   unsigned pairs = 0;
   while (pending > 0) {
-    if (p == end) return zarn::Err(IoError::unexpected_eof());
+    if (p == end) return kEof;
     uint8_t b = *p++;
     if (b == 0xFF) [[likely]] {
       ++pending;
@@ -215,7 +234,7 @@ IoResult<uint64_t> measure_with(std::span<const uint8_t> bytes) {
       continue;
     }
     if (b == 0xFE) {
-      if (p == end) return zarn::Err(IoError::unexpected_eof());
+      if (p == end) return kEof;
       b = *p++;
       // A path atom below 0x80 is that one byte; otherwise skip its body like any atom's.
     }
@@ -225,23 +244,29 @@ IoResult<uint64_t> measure_with(std::span<const uint8_t> bytes) {
       if (b < 0xC0) {
         length = b & 0x3F;  // one prefix byte: a body of up to 63 bytes, the common case
       } else if (b < 0xE0) {
-        if (p == end) return zarn::Err(IoError::unexpected_eof());
+        if (p == end) return kEof;
         length = (static_cast<size_t>(b & 0x1F) << 8) | *p++;
       } else {
-        ReadCursor cursor(bytes);
-        cursor.pos = static_cast<size_t>(p - begin);
-        ZARN_TRY(len, decode_atom_length(cursor, b));
-        if (len.length > bytes.size() - cursor.pos) return zarn::Err(IoError::bad_encoding());
-        length = static_cast<size_t>(len.length);
-        p = begin + cursor.pos;
+        // As decode_atom_length: the prefix's leading ones count its bytes (the bytes must be
+        // there before more than six of them are refused), and the length must be below
+        // kMaxAtomLength.
+        const auto ones = static_cast<unsigned>(std::countl_one(b));
+        uint64_t longer = ones >= 8 ? 0 : (b & (0xFFu >> ones));
+        const size_t more = ones - 1;
+        if (static_cast<size_t>(end - p) < more) return kEof;
+        for (size_t i = 0; i < more; ++i) longer = (longer << 8) | p[i];
+        p += more;
+        if (ones > 6 || longer >= kMaxAtomLength) return kBad;
+        if (longer > static_cast<uint64_t>(end - p)) return kBad;
+        length = static_cast<size_t>(longer);
       }
       // A body that runs past the end is refused: the measured value would not lie in the input.
-      if (length > static_cast<size_t>(end - p)) return zarn::Err(IoError::bad_encoding());
+      if (length > static_cast<size_t>(end - p)) return kBad;
       p += length;
     }
     --pending;
   }
-  return static_cast<uint64_t>(p - begin);
+  return {Measured::Ok, static_cast<uint64_t>(p - begin)};
 }
 
 }  // namespace
@@ -253,8 +278,7 @@ std::vector<PairRunScan> pair_run_scans() {
 #if defined(__SSE2__)
   out.push_back(PairRunScan::Sse2);
 #if defined(VERIZ_PAIR_RUNS_AVX2)
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) out.push_back(PairRunScan::Avx2);
+  if (has_avx2()) out.push_back(PairRunScan::Avx2);
 #endif
 #endif
   return out;
@@ -264,23 +288,25 @@ IoResult<uint64_t> measure_serialized_length(std::span<const uint8_t> bytes, Pai
   switch (scan) {
 #if defined(__SSE2__)
     case PairRunScan::Sse2:
-      return measure_with<&skip_pair_runs_sse2>(bytes);
+      return as_result(measure_with<&skip_pair_runs_sse2>(bytes));
 #if defined(VERIZ_PAIR_RUNS_AVX2)
     case PairRunScan::Avx2:
-      return measure_with<&skip_pair_runs_avx2>(bytes);
+      return as_result(measure_with<&skip_pair_runs_avx2>(bytes));
 #endif
 #endif
     default:
-      return measure_with<nullptr>(bytes);
+      return as_result(measure_with<nullptr>(bytes));
   }
 }
 
 }  // namespace detail
 
-IoResult<uint64_t> measure_serialized_length(std::span<const uint8_t> bytes) {
+namespace {
+
+// The widest scan this processor runs, chosen once.
+Measured measure_fastest(std::span<const uint8_t> bytes) noexcept {
 #if defined(VERIZ_PAIR_RUNS_AVX2)
-  // The widest scan this processor runs, chosen once.
-  static const bool avx2 = detail::pair_run_scans().back() == detail::PairRunScan::Avx2;
+  static const bool avx2 = has_avx2();
   if (avx2) return measure_with<&skip_pair_runs_avx2>(bytes);
 #endif
 #if defined(__SSE2__)
@@ -288,6 +314,18 @@ IoResult<uint64_t> measure_serialized_length(std::span<const uint8_t> bytes) {
 #else
   return measure_with<nullptr>(bytes);
 #endif
+}
+
+}  // namespace
+
+IoResult<uint64_t> measure_serialized_length(std::span<const uint8_t> bytes) {
+  return as_result(measure_fastest(bytes));
+}
+
+std::optional<uint64_t> try_measure_serialized_length(std::span<const uint8_t> bytes) noexcept {
+  const Measured m = measure_fastest(bytes);
+  if (m.outcome != Measured::Ok) return std::nullopt;
+  return m.length;
 }
 
 IoResult<zarn::Digest32> tree_hash_from_bytes(std::span<const uint8_t> bytes) {

@@ -29,8 +29,15 @@ struct Program {
 // (the scan fails) or InvalidKespSerialization (bytes after the program).
 ParseResult<Program> program_from_bytes_exact(std::vector<uint8_t> bytes);
 
-// The length of the serialization at the cursor, or UnexpectedEndOfBuffer.
-ParseResult<uint64_t> measure_program(std::span<const uint8_t> rest) noexcept;
+// The length of the serialization at the start of `rest`, or 0 where there is none (no
+// serialization is empty).
+uint64_t program_length(std::span<const uint8_t> rest) noexcept;
+
+// The same as a result: the length, or UnexpectedEndOfBuffer.
+inline ParseResult<uint64_t> measure_program(std::span<const uint8_t> rest) noexcept {
+  if (const uint64_t n = program_length(rest)) return n;
+  return Err(StreamableError(StreamableError::Kind::UnexpectedEndOfBuffer));
+}
 
 template <>
 struct Streamable<Program> {
@@ -47,10 +54,10 @@ struct Streamable<Program> {
   }
   static ParseResult<Program> parse(ParseCursor& c) { return parse_in_place<Program>(c, &read_into); }
   static bool read_into(ParseCursor& c, Program& out) {
-    auto n = measure_program({c.data + c.position, size_t(c.remaining())});
-    if (!n.ok()) return c.fail(std::move(n).error());
-    out.bytes.assign({c.data + c.position, size_t(*n)});  // n is within the input
-    c.position += *n;
+    const uint64_t n = program_length({c.data + c.position, size_t(c.remaining())});
+    if (n == 0) return c.fail(StreamableError(StreamableError::Kind::UnexpectedEndOfBuffer));
+    out.bytes.assign({c.data + c.position, size_t(n)});  // n is within the input
+    c.position += n;
     return true;
   }
   static void update_digest(const Program& v, Sha256& d) noexcept { d.update(v.bytes.data(), v.bytes.size()); }
