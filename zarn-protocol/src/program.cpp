@@ -5,8 +5,8 @@
 namespace zarn {
 
 uint64_t program_length(std::span<const uint8_t> rest) noexcept {
-  const auto n = veriz::try_measure_serialized_length(rest);
-  return n && *n <= rest.size() ? *n : 0;
+  const uint64_t n = veriz::try_measure_serialized_length(rest);
+  return n <= rest.size() ? n : 0;
 }
 
 ParseResult<Program> program_from_bytes_exact(std::vector<uint8_t> bytes) {

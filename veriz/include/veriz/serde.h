@@ -10,7 +10,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -66,8 +65,9 @@ IoResult<NodePtr> deserialize_node_backrefs(Allocator& allocator, std::span<cons
 // The number of bytes the first serialized value occupies (a back-reference counts as one value;
 // its path is not followed). Uses no arena.
 IoResult<uint64_t> measure_serialized_length(std::span<const uint8_t> bytes);
-// The same scan where the reason for a failure does not matter: nothing where it fails.
-std::optional<uint64_t> try_measure_serialized_length(std::span<const uint8_t> bytes) noexcept;
+// The same scan where the reason for a failure does not matter: 0 where it fails (a value is
+// never empty). A plain integer, so that it comes back in a register.
+uint64_t try_measure_serialized_length(std::span<const uint8_t> bytes) noexcept;
 
 // The tree hash of the plain-form value at the start of `bytes`, without building it. FE is
 // refused as "bad encoding" (UnexpectedEof when the six bytes of such a prefix are missing).

@@ -322,10 +322,9 @@ IoResult<uint64_t> measure_serialized_length(std::span<const uint8_t> bytes) {
   return as_result(measure_fastest(bytes));
 }
 
-std::optional<uint64_t> try_measure_serialized_length(std::span<const uint8_t> bytes) noexcept {
+uint64_t try_measure_serialized_length(std::span<const uint8_t> bytes) noexcept {
   const Measured m = measure_fastest(bytes);
-  if (m.outcome != Measured::Ok) return std::nullopt;
-  return m.length;
+  return m.outcome == Measured::Ok ? m.length : 0;
 }
 
 IoResult<zarn::Digest32> tree_hash_from_bytes(std::span<const uint8_t> bytes) {
