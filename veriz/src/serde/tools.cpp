@@ -220,7 +220,17 @@ Measured measure_with(std::span<const uint8_t> bytes) noexcept {
   unsigned pairs = 0;
   while (pending > 0) {
     if (p == end) return kEof;
-    uint8_t b = *p++;
+    uint8_t b = *p;
+    if (static_cast<unsigned>(b) - 0x81u < 0x3Fu) {
+      // 81..BF: the prefix and a body of up to 63 bytes, the common atom. The next position is the
+      // byte plus one addition away, which is the loop's latency; the body must lie in the input.
+      if (static_cast<size_t>(b) - 0x80u >= static_cast<size_t>(end - p)) [[unlikely]] return kBad;
+      p += static_cast<size_t>(b) - 0x7Fu;
+      pairs = 0;
+      --pending;
+      continue;
+    }
+    ++p;
     if (b == 0xFF) [[likely]] {
       ++pending;
       if (++pairs >= kPairsBeforeChunks) [[unlikely]] {
@@ -242,7 +252,7 @@ Measured measure_with(std::span<const uint8_t> bytes) noexcept {
       pairs = 0;
       size_t length;
       if (b < 0xC0) {
-        length = b & 0x3F;  // one prefix byte: a body of up to 63 bytes, the common case
+        length = b & 0x3F;  // after a back-reference marker; the common case is above
       } else if (b < 0xE0) {
         if (p == end) return kEof;
         length = (static_cast<size_t>(b & 0x1F) << 8) | *p++;
