@@ -323,6 +323,7 @@ TEST(SerdeReaders, MeasureMatchesByteWiseScan) {
       const std::string expected = measure_byte_wise(prefix);
       auto r = measure_serialized_length(prefix);
       ASSERT_EQ(r.ok() ? std::to_string(*r) : r.error().text, expected) << hex(prefix);
+      ASSERT_EQ(try_measure_serialized_length(prefix), r.ok() ? *r : 0) << hex(prefix);
       for (size_t i = 0; i + 1 < scans.size(); ++i) {  // the last is the one measure_serialized_length uses
         auto s = detail::measure_serialized_length(prefix, scans[i]);
         ASSERT_EQ(s.ok() ? std::to_string(*s) : s.error().text, expected) << "scan " << i << ": " << hex(prefix);
