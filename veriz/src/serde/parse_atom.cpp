@@ -4,18 +4,32 @@
 
 namespace veriz {
 
-IoResult<AtomLength> decode_atom_length(ReadCursor& cursor, uint8_t first) {
+AtomLengthStatus decode_atom_length_status(ReadCursor& cursor, uint8_t first, AtomLength& out) noexcept {
   uint32_t n = static_cast<uint32_t>(std::countl_one(first));
   uint64_t length = n >= 8 ? 0 : (first & (0xFFu >> n));
   if (n > 1) {
     size_t more = n - 1;
-    if (cursor.remaining() < more) return zarn::Err(IoError::unexpected_eof());
+    if (cursor.remaining() < more) return AtomLengthStatus::Eof;
     for (size_t i = 0; i < more; ++i) length = (length << 8) | cursor.data[cursor.pos + i];
     cursor.pos += more;
   }
-  if (n > 6) return zarn::Err(IoError::bad_encoding());
-  if (length >= kMaxAtomLength) return zarn::Err(IoError::bad_encoding());
-  return AtomLength{n, length};
+  if (n > 6) return AtomLengthStatus::Bad;
+  if (length >= kMaxAtomLength) return AtomLengthStatus::Bad;
+  out = AtomLength{n, length};
+  return AtomLengthStatus::Ok;
+}
+
+IoResult<AtomLength> decode_atom_length(ReadCursor& cursor, uint8_t first) {
+  AtomLength len{};
+  switch (decode_atom_length_status(cursor, first, len)) {
+    case AtomLengthStatus::Ok:
+      return len;
+    case AtomLengthStatus::Eof:
+      return zarn::Err(IoError::unexpected_eof());
+    case AtomLengthStatus::Bad:
+      break;
+  }
+  return zarn::Err(IoError::bad_encoding());
 }
 
 IoResult<std::span<const uint8_t>> read_atom_bytes(ReadCursor& cursor, uint8_t first) {

@@ -257,18 +257,14 @@ Measured measure_with(std::span<const uint8_t> bytes) noexcept {
         if (p == end) return kEof;
         length = (static_cast<size_t>(b & 0x1F) << 8) | *p++;
       } else {
-        // As decode_atom_length: the prefix's leading ones count its bytes (the bytes must be
-        // there before more than six of them are refused), and the length must be below
-        // kMaxAtomLength.
-        const auto ones = static_cast<unsigned>(std::countl_one(b));
-        uint64_t longer = ones >= 8 ? 0 : (b & (0xFFu >> ones));
-        const size_t more = ones - 1;
-        if (static_cast<size_t>(end - p) < more) return kEof;
-        for (size_t i = 0; i < more; ++i) longer = (longer << 8) | p[i];
-        p += more;
-        if (ones > 6 || longer >= kMaxAtomLength) return kBad;
-        if (longer > static_cast<uint64_t>(end - p)) return kBad;
-        length = static_cast<size_t>(longer);
+        ReadCursor cursor(bytes);
+        cursor.pos = static_cast<size_t>(p - begin);
+        AtomLength len{};
+        const AtomLengthStatus status = decode_atom_length_status(cursor, b, len);
+        if (status != AtomLengthStatus::Ok) return status == AtomLengthStatus::Eof ? kEof : kBad;
+        p = begin + cursor.pos;
+        if (len.length > static_cast<uint64_t>(end - p)) return kBad;
+        length = static_cast<size_t>(len.length);
       }
       // A body that runs past the end is refused: the measured value would not lie in the input.
       if (length > static_cast<size_t>(end - p)) return kBad;

@@ -29,6 +29,9 @@ struct AtomLength {
 // width is judged, so a short input is UnexpectedEof even for a 7- or 8-bit prefix; more than 6
 // prefix bytes, or a length of 2^34 or more, is "bad encoding".
 IoResult<AtomLength> decode_atom_length(ReadCursor& cursor, uint8_t first);
+// The same decoding where no error value is wanted: Eof for UnexpectedEof, Bad for "bad encoding".
+enum class AtomLengthStatus : uint8_t { Ok, Eof, Bad };
+AtomLengthStatus decode_atom_length_status(ReadCursor& cursor, uint8_t first, AtomLength& out) noexcept;
 
 // The atom that starts with `first` (the cursor standing after it), as a view into the input: a
 // byte below 0x80 is the atom itself; otherwise the prefix and then the body, which must lie

@@ -192,10 +192,11 @@ template <typename T>
   }
 }
 
-template <typename T>
-struct IsStdOptional : std::false_type {};
-template <typename T>
-struct IsStdOptional<std::optional<T>> : std::true_type {};
+// Whether T is an instance of the class template Template (std::optional<X>, std::vector<X>).
+template <typename T, template <typename...> class Template>
+inline constexpr bool kIsInstanceOf = false;
+template <template <typename...> class Template, typename... Args>
+inline constexpr bool kIsInstanceOf<Template<Args...>, Template> = true;
 
 // The most wire bytes a value of T can take, when it is bounded and every way its read can fail is
 // a bad option flag (fixed-size values, options of them and records of those), else 0. With that
@@ -204,7 +205,7 @@ template <typename T>
 constexpr size_t bounded_wire_size() {
   if constexpr (fixed_wire_size<T>() > 0) {
     return fixed_wire_size<T>();
-  } else if constexpr (IsStdOptional<T>::value) {
+  } else if constexpr (kIsInstanceOf<T, std::optional>) {
     constexpr size_t kInner = bounded_wire_size<typename T::value_type>();
     return kInner > 0 ? 1 + kInner : 0;
   } else if constexpr (Record<T>) {
@@ -222,7 +223,7 @@ template <typename T>
     read_fixed(p, v);
     p += fixed_wire_size<T>();
     return true;
-  } else if constexpr (IsStdOptional<T>::value) {
+  } else if constexpr (kIsInstanceOf<T, std::optional>) {
     const uint8_t flag = *p++;
     if (flag == 0) {
       v.reset();
@@ -240,7 +241,7 @@ template <typename T>
 constexpr bool makes_bounded() {
   if constexpr (requires { Streamable<T>::kFixedWireSize; }) {
     return true;
-  } else if constexpr (IsStdOptional<T>::value) {
+  } else if constexpr (kIsInstanceOf<T, std::optional>) {
     return makes_bounded<typename T::value_type>();
   } else if constexpr (Record<T>) {
     if constexpr (!std::is_aggregate_v<T> || !parses_by_fields<T>()) {
@@ -263,7 +264,7 @@ template <typename T>
     const uint8_t* at = p;
     p += fixed_wire_size<T>();
     return Streamable<T>::make_fixed(at);
-  } else if constexpr (IsStdOptional<T>::value) {
+  } else if constexpr (kIsInstanceOf<T, std::optional>) {
     const uint8_t flag = *p++;
     if (flag == 0) return std::nullopt;
     ok &= flag == 1;

@@ -46,11 +46,6 @@
 namespace zarn {
 
 namespace detail {
-template <typename T>
-struct IsStdVector : std::false_type {};
-template <typename T>
-struct IsStdVector<std::vector<T>> : std::true_type {};
-
 // Whether T is a record sized and written field by field (its Streamable overrides none of
 // stream, wire_size and write).
 template <typename T>
@@ -69,7 +64,7 @@ template <typename T>
 constexpr bool write_is_bounded() {
   if constexpr (bounded_wire_size<T>() == 0) {
     return false;
-  } else if constexpr (IsStdOptional<T>::value) {
+  } else if constexpr (kIsInstanceOf<T, std::optional>) {
     return write_is_bounded<typename T::value_type>();
   } else if constexpr (Record<T>) {
     if constexpr (!writes_by_fields<T>()) {
@@ -90,7 +85,7 @@ constexpr bool write_is_bounded() {
 template <typename T>
   requires SizedWritable<T>
 bool wire_size_bound(const T& v, uint64_t& n) {
-  if constexpr (detail::IsStdVector<T>::value) {
+  if constexpr (kIsInstanceOf<T, std::vector>) {
     if constexpr (detail::write_is_bounded<typename T::value_type>()) {
       if (!wire::fits_len32(v.size())) return false;
       n += 4 + uint64_t(v.size()) * bounded_wire_size<typename T::value_type>();
