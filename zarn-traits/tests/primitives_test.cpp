@@ -1,4 +1,8 @@
 // Cursor, errors, primitives and the class-level operations.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <limits>
 
 #include "test_util.h"
@@ -262,6 +266,40 @@ TEST(ClassOperations, PythonHashValue) {
   EXPECT_EQ(python_hash_value(0x8000000000000000ull), std::numeric_limits<int64_t>::min());
   EXPECT_EQ(python_hash(uint8_t(0)), python_hash_value(siphash13(0, 0, unhex("00"))));
 }
+
+#if defined(ZARN_WIRE_WIDE_COPIES)
+// The wide copy against memcpy, for every length up to well past its masked cases and every
+// alignment of either end: the bytes around the destination keep their values, and a source or
+// destination that ends right before an unmapped page is read and written without a fault.
+TEST(Wire, WideCopiesTouchOnlyTheirBytes) {
+  if (!wire::detail::wide_copies_supported()) GTEST_SKIP() << "no AVX-512 BW/VL on this processor";
+  const size_t page = size_t(sysconf(_SC_PAGESIZE));
+  auto* map = static_cast<uint8_t*>(mmap(nullptr, 4 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(map, MAP_FAILED);
+  ASSERT_EQ(mprotect(map + page, page, PROT_NONE), 0);
+  ASSERT_EQ(mprotect(map + 3 * page, page, PROT_NONE), 0);
+  uint8_t* const src_end = map + page;       // the source page ends at an unmapped one
+  uint8_t* const dst_end = map + 3 * page;   // so does the destination page
+  for (size_t i = 0; i < page; ++i) map[i] = uint8_t(i * 13 + 5);
+
+  for (size_t n = 0; n <= 300; ++n) {
+    for (size_t shift = 0; shift < 64; ++shift) {
+      const uint8_t* src = src_end - n - (shift % 2 ? 0 : shift);
+      uint8_t* dst = dst_end - n - (shift % 2 ? shift : 0);
+      std::memset(dst_end - page, 0xA5, page);
+      ASSERT_EQ(wire::detail::write_bytes_wide(dst, src, n), dst + n);
+      ASSERT_EQ(std::memcmp(dst, src, n), 0) << n << ' ' << shift;
+      for (uint8_t* q = dst_end - page; q < dst_end; ++q) {
+        if (q < dst || q >= dst + n) {
+          ASSERT_EQ(*q, 0xA5) << n << ' ' << shift << ' ' << (q - dst);
+        }
+      }
+    }
+  }
+  EXPECT_EQ(wire::detail::write_bytes_wide(dst_end, nullptr, 0), dst_end);  // empty: nothing is touched
+  munmap(map, 4 * page);
+}
+#endif
 
 TEST(Wire, LengthPrefixLimit) {
   EXPECT_TRUE(wire::fits_len32(0xFFFFFFFFu));

@@ -200,6 +200,38 @@ TEST(Record, ListsOfBoundedRecordsWriteWhatTheyStream) {
   }
 }
 
+// Records of byte strings of every length up to past the wide copies' widest case, each in a
+// list so the strings land at every offset of the output: the wide and the baseline copies both
+// write what stream appends.
+TEST(Record, WideAndBaselineCopiesWriteWhatTheyStream) {
+  std::vector<Shape> shapes;
+  for (size_t n = 0; n <= 200; ++n) {
+    std::string label(n, '\0');
+    for (size_t i = 0; i < n; ++i) label[i] = char(0x21 + (n * 7 + i) % 90);
+    shapes.push_back(Shape{label, std::vector<Point>(n % 3, Point{uint16_t(n), 1}), Point{2, 3}, n % 2 == 0});
+  }
+  Buffer streamed;
+  ASSERT_TRUE(stream(shapes, streamed).ok());
+#if defined(ZARN_WIRE_WIDE_COPIES)
+  const bool was = wire::detail::set_wide_copies(true);
+  for (const bool wide : {true, false}) {
+    wire::detail::set_wide_copies(wide);
+#else
+  for (const bool wide : {false}) {
+#endif
+    EXPECT_EQ(*to_bytes(shapes), streamed) << wide;
+    EXPECT_EQ(get_hash(shapes), sha256(streamed)) << wide;
+    for (const Shape& s : shapes) {
+      Buffer one;
+      ASSERT_TRUE(stream(s, one).ok());
+      EXPECT_EQ(*to_bytes(s), one) << s.label.size() << ' ' << wide;
+    }
+  }
+#if defined(ZARN_WIRE_WIDE_COPIES)
+  wire::detail::set_wide_copies(was);
+#endif
+}
+
 TEST(Record, EqualityAndHash) {
   const Shape a{"sq", {{1, 2}, {3, 4}}, std::nullopt, false};
   Shape b = a;

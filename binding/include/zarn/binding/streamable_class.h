@@ -389,7 +389,7 @@ struct StreamableClass {
         PyObject* out = PyBytes_FromStringAndSize(nullptr, Py_ssize_t(n));
         if (!out) return nullptr;
         uint8_t* p = reinterpret_cast<uint8_t*>(PyBytes_AS_STRING(out));
-        const uint64_t written = wire::check_written_within(Streamable<T>::write(**v, p), p, n);
+        const uint64_t written = wire::check_written_within(wire::write_value(**v, p), p, n);
         if (written < n) {
           Py_SET_SIZE(out, Py_ssize_t(written));
           PyBytes_AS_STRING(out)[written] = '\0';

@@ -97,6 +97,29 @@ bool wire_size_bound(const T& v, uint64_t& n) {
   return Streamable<T>::wire_size(v, n);
 }
 
+namespace wire {
+#if defined(ZARN_WIRE_WIDE_COPIES)
+// Streamable<T>::write built for the wide copies (traits.h): the write and the copies of its byte
+// strings are inlined into this one function.
+template <typename T>
+[[gnu::target(ZARN_WIDE_TARGET), gnu::flatten]] uint8_t* write_wide(const T& v, uint8_t* p) {
+  return Streamable<T>::write(v, p);
+}
+#endif
+// Streamable<T>::write, through write_wide where the processor has the wide copies and T has parts
+// of varying size (a value of bounded size holds no byte string to copy).
+template <typename T>
+  requires SizedWritable<T>
+uint8_t* write_value(const T& v, uint8_t* p) {
+#if defined(ZARN_WIRE_WIDE_COPIES)
+  if constexpr (bounded_wire_size<T>() == 0) {
+    if (detail::g_wide_copies.load(std::memory_order_relaxed)) return write_wide(v, p);
+  }
+#endif
+  return Streamable<T>::write(v, p);
+}
+}  // namespace wire
+
 // to_bytes: the wire form in a new buffer, or stream's error (the partial buffer is dropped).
 template <FieldType T>
 Result<Buffer, StreamableError> to_bytes(const T& v) {
@@ -104,7 +127,7 @@ Result<Buffer, StreamableError> to_bytes(const T& v) {
     uint64_t n = 0;
     if (wire_size_bound(v, n)) {
       Buffer out(size_t(n), 0);
-      if (n > 0) out.resize(size_t(wire::check_written_within(Streamable<T>::write(v, out.data()), out.data(), n)));
+      if (n > 0) out.resize(size_t(wire::check_written_within(wire::write_value(v, out.data()), out.data(), n)));
       return out;
     }
   }
@@ -157,7 +180,7 @@ Digest32 get_hash(const T& v) {
         if (b.size() < n) b.resize(size_t(n));
         p = b.data();
       }
-      n = wire::check_written_within(Streamable<T>::write(v, p), p, n);
+      n = wire::check_written_within(wire::write_value(v, p), p, n);
       return sha256(std::span<const uint8_t>(p, size_t(n)));
     }
   }

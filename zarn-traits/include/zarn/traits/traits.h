@@ -21,6 +21,7 @@
 // package never depends on Python.
 #pragma once
 
+#include <atomic>
 #include <bit>
 #include <concepts>
 #include <cstdint>
@@ -180,11 +181,59 @@ template <std::unsigned_integral U>
   put_be(p, v);
   return p + sizeof(U);
 }
+
+// Wide copies. Where the processor has AVX-512 (BW and VL) and BMI2, byte strings are copied in
+// 32-byte moves, and those up to 64 bytes in two byte-masked moves with no branch on the length:
+// a record is written from many short strings of varying lengths (a spend's programs), and the
+// 16-byte moves below take twice the stores. write_wide (streamable.h) is a build of a whole write
+// made for these instructions, so they are inlined into it; called from anywhere else,
+// write_bytes reaches them through one call. Other processors keep the baseline copies.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ZARN_WIRE_WIDE_COPIES 1
+#define ZARN_WIDE_TARGET "avx512bw,avx512vl,bmi2"
+namespace detail {
+// Set at load time where the processor has the instructions; false before and elsewhere, which
+// only means the baseline copies. Tests turn it off to run the baseline path.
+extern std::atomic<bool> g_wide_copies;
+bool wide_copies_supported() noexcept;
+// Turns the wide copies on (where supported) or off, and returns whether they were on: a hook for
+// tests and fuzzers, which compare the two paths.
+inline bool set_wide_copies(bool on) noexcept { return g_wide_copies.exchange(on && wide_copies_supported()); }
+
+using Byte32 = char __attribute__((vector_size(32)));
+[[gnu::target(ZARN_WIDE_TARGET)]] inline void masked_copy32(uint8_t* p, const uint8_t* data, unsigned mask) noexcept {
+#if defined(__clang__)
+  const Byte32 v = __builtin_ia32_loaddquqi256_mask(reinterpret_cast<const Byte32*>(data), Byte32{}, mask);
+  __builtin_ia32_storedquqi256_mask(reinterpret_cast<Byte32*>(p), v, mask);
+#else
+  const Byte32 v = __builtin_ia32_loaddquqi256_mask(reinterpret_cast<const char*>(data), Byte32{}, mask);
+  __builtin_ia32_storedquqi256_mask(reinterpret_cast<char*>(p), v, mask);
+#endif
+}
+// The n bytes at data to p. A masked move reads and writes only the bytes of its mask (the others
+// cannot fault), so nothing past either end is touched; data may be null when n is 0.
+[[gnu::target(ZARN_WIDE_TARGET)]] inline uint8_t* write_bytes_wide(uint8_t* p, const uint8_t* data, size_t n) noexcept {
+  if (n <= 64) {
+    const size_t hi = n > 32 ? 32 : 0;  // offset of the second half (none: an empty mask at 0)
+    masked_copy32(p, data, __builtin_ia32_bzhi_si(~0u, unsigned(n)));
+    masked_copy32(p + hi, data + hi, hi ? __builtin_ia32_bzhi_si(~0u, unsigned(n - 32)) : 0u);
+    return p + n;
+  }
+  for (size_t i = 0; i + 32 < n; i += 32) std::memcpy(p + i, data + i, 32);
+  std::memcpy(p + n - 32, data + n - 32, 32);
+  return p + n;
+}
+}  // namespace detail
+#endif
+
 // Up to kInlineCopyMax bytes are copied inline in 16-byte moves, the last one overlapping: a
 // record is written from many short byte strings (a spend's programs), and a call to memcpy with
 // its size dispatch costs as much as the copy.
 inline constexpr size_t kInlineCopyMax = 128;
 [[gnu::always_inline]] inline uint8_t* write_bytes(uint8_t* p, const uint8_t* data, size_t n) noexcept {
+#if defined(ZARN_WIRE_WIDE_COPIES)
+  if (detail::g_wide_copies.load(std::memory_order_relaxed)) return detail::write_bytes_wide(p, data, n);
+#endif
   if (n >= 16 && n <= kInlineCopyMax) {
     for (size_t i = 0; i + 16 < n; i += 16) std::memcpy(p + i, data + i, 16);
     std::memcpy(p + n - 16, data + n - 16, 16);
