@@ -118,34 +118,83 @@ zarn::Digest32 tree_hash_node(const veriz::Allocator& allocator, NodePtr node) {
     if (inserted) it->second = tree_hash_atom(bytes);
     return it->second;
   };
+
+  // Messages are hashed two at a time (tree_hash_primitives.h); a held one's hash goes to its
+  // slot of `hashes`, and to `done` when it is a memoised pair's.
+  veriz::TreeHashPairer pairer([&](veriz::TreeHashDest d, const zarn::Digest32& h) {
+    hashes[d.slot] = h;
+    if (d.extra != PairMemo::kAbsent) done[d.extra] = h;
+  });
+  auto submit_to_new_slot = [&] {
+    hashes.emplace_back();
+    pairer.submit({static_cast<uint32_t>(hashes.size() - 1), PairMemo::kAbsent});
+  };
+  // The bytes of an atom that takes one compression block (the others are constants, from a
+  // table, or memoised), or nothing.
+  auto block_atom = [&](NodePtr n) -> std::span<const uint8_t> {
+    if (n == veriz::kNil || n == veriz::kOne) return {};
+    auto bytes = allocator.atom(n);
+    return bytes.size() >= 2 && bytes.size() <= kMemoAtomsLongerThan ? bytes : std::span<const uint8_t>();
+  };
+  // The hashes of a pair's two atoms, which its message needs at once: two that take a block are
+  // hashed together, one with the held message.
+  auto atom_pair_hashes = [&](NodePtr a, zarn::Digest32& hash_a, NodePtr b, zarn::Digest32& hash_b) {
+    const std::span<const uint8_t> block_a = block_atom(a), block_b = block_atom(b);
+    if (!block_a.empty() && !block_b.empty()) {
+      veriz::TreeHashMessage ma, mb;
+      veriz::tree_hash_atom_message(ma, block_a);
+      veriz::tree_hash_atom_message(mb, block_b);
+      veriz::tree_hash_messages(ma, hash_a, mb, hash_b);
+    } else if (!block_a.empty() || !block_b.empty()) {
+      veriz::TreeHashMessage m;
+      veriz::tree_hash_atom_message(m, block_a.empty() ? block_b : block_a);
+      (block_a.empty() ? hash_a : hash_b) = atom_hash(block_a.empty() ? a : b);
+      (block_a.empty() ? hash_b : hash_a) = pairer.hash_now(m);
+    } else {
+      hash_a = atom_hash(a);
+      hash_b = atom_hash(b);
+    }
+  };
+
   ops.push_back({node, PairMemo::kAbsent});
   while (!ops.empty()) {
     Op op = ops.back();
     ops.pop_back();
     if (op.combine != PairMemo::kAbsent) {
-      zarn::Digest32 first = hashes.back();
+      // The first's hash is on top, the rest's under it; the pair's takes the rest's slot.
+      const uint32_t rest_slot = static_cast<uint32_t>(hashes.size() - 2);
+      if (pairer.holding() && pairer.held().slot >= rest_slot) pairer.flush();
+      veriz::tree_hash_pair_message(pairer.next(), hashes[rest_slot + 1], hashes[rest_slot]);
       hashes.pop_back();
-      hashes.back() = tree_hash_pair(first, hashes.back());
-      done[op.combine] = hashes.back();
+      pairer.submit({rest_slot, op.combine});
       continue;
     }
     NodePtr n = op.node;
     if (veriz::is_atom(n)) {
-      hashes.push_back(atom_hash(n));
+      if (const auto bytes = block_atom(n); !bytes.empty()) {
+        veriz::tree_hash_atom_message(pairer.next(), bytes);
+        submit_to_new_slot();
+      } else {
+        hashes.push_back(atom_hash(n));
+      }
       continue;
     }
     veriz::NodeView v = allocator.node_view(n);
     // A pair of two atoms is cheaper to hash again than to memoise; every pair above it is
     // memoised, so it is hashed at most once per parent and the work stays linear.
     if (veriz::is_atom(v.first) && veriz::is_atom(v.rest)) {
-      hashes.push_back(tree_hash_pair(atom_hash(v.first), atom_hash(v.rest)));
+      zarn::Digest32 first, rest;
+      atom_pair_hashes(v.first, first, v.rest, rest);
+      veriz::tree_hash_pair_message(pairer.next(), first, rest);
+      submit_to_new_slot();
       continue;
     }
     // A pair cannot be met again while it is being expanded (it is not its own descendant), so a
-    // pair found in the memo has its hash in `done` already.
+    // pair found in the memo has its hash in `done` already, or held.
     uint32_t index = static_cast<uint32_t>(done.size());
     uint32_t found = memo.find_or_insert(static_cast<uint32_t>(n), index);
     if (found != PairMemo::kAbsent) {
+      if (pairer.holding() && pairer.held().extra == found) pairer.flush();
       hashes.push_back(done[found]);
       continue;
     }
@@ -154,6 +203,7 @@ zarn::Digest32 tree_hash_node(const veriz::Allocator& allocator, NodePtr node) {
     ops.push_back({v.first, PairMemo::kAbsent});
     ops.push_back({v.rest, PairMemo::kAbsent});
   }
+  pairer.flush();
   if (hashes.size() != 1) veriz::fatal("tree_hash_node: hash stack out of step");
   return hashes.back();
 }

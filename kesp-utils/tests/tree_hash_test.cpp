@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 
 #include "veriz/serde.h"
@@ -72,6 +73,61 @@ TEST(TreeHash, MatchesTheHashOfThePlainBytes) {
     auto plain = veriz::serialize_node(a, root);
     if (!plain.ok()) continue;
     EXPECT_EQ(tree_hash_node(a, root), *veriz::tree_hash_from_bytes(*plain));
+  }
+}
+
+// The tree hash straight from its two rules, one message at a time, memoised by node: the
+// reference for the walks, which hash their messages two at a time.
+zarn::Digest32 reference_hash(const Allocator& a, NodePtr root) {
+  std::map<NodePtr, zarn::Digest32> known;
+  std::vector<std::pair<NodePtr, bool>> stack{{root, false}};
+  while (!stack.empty()) {
+    auto [n, expanded] = stack.back();
+    stack.pop_back();
+    if (known.count(n)) continue;
+    if (veriz::is_atom(n)) {
+      known[n] = tree_hash_atom(a.atom(n));
+    } else if (expanded) {
+      const veriz::NodeView v = a.node_view(n);
+      known[n] = tree_hash_pair(known.at(v.first), known.at(v.rest));
+    } else {
+      const veriz::NodeView v = a.node_view(n);
+      stack.push_back({n, true});
+      stack.push_back({v.first, false});
+      stack.push_back({v.rest, false});
+    }
+  }
+  return known.at(root);
+}
+
+// Random DAGs with atoms of every kind of message (none, one block, two, longer), lists and
+// shared subtrees: the walk over nodes and the walk over the plain bytes both give the reference.
+TEST(TreeHash, WalksMatchTheReference) {
+  std::mt19937 rng(21);
+  static const size_t kLengths[] = {0, 1, 2, 3, 31, 54, 55, 56, 63, 64, 117, 118, 119, 200};
+  for (int iter = 0; iter < 300; ++iter) {
+    Allocator a;
+    std::vector<NodePtr> pool{kNil, kOne};
+    for (int i = 0; i < 2 + iter % 60; ++i) {
+      const uint32_t pick = rng() % 8;
+      if (pick < 3) {
+        std::vector<uint8_t> bytes(kLengths[rng() % std::size(kLengths)]);
+        for (auto& b : bytes) b = static_cast<uint8_t>(rng());
+        pool.push_back(*a.new_atom(bytes));
+      } else if (pick == 3) {  // a short list of recent nodes
+        NodePtr list = kNil;
+        for (int k = 0; k < 4; ++k) list = *a.new_pair(pool[pool.size() - 1 - rng() % std::min<size_t>(pool.size(), 3)], list);
+        pool.push_back(list);
+      } else {
+        pool.push_back(*a.new_pair(pool[rng() % pool.size()], pool[rng() % pool.size()]));
+      }
+    }
+    for (NodePtr root : {pool.back(), pool[pool.size() / 2]}) {
+      const zarn::Digest32 expect = reference_hash(a, root);
+      EXPECT_EQ(tree_hash_node(a, root), expect) << iter;
+      auto plain = veriz::serialize_node(a, root);
+      if (plain.ok()) EXPECT_EQ(*veriz::tree_hash_from_bytes(*plain), expect) << iter;
+    }
   }
 }
 

@@ -63,28 +63,68 @@ ZARN_SHA_TARGET __attribute__((always_inline)) inline void sha_ni_rounds(__m128i
   (sha_ni_quad<i>(s0, s1, w), ...);
 }
 
-ZARN_SHA_TARGET void compress_sha_ni(uint32_t h[8], const uint8_t* data, size_t blocks) noexcept {
+// The instructions want the state as (A,B,E,F) and (C,D,G,H).
+ZARN_SHA_TARGET __attribute__((always_inline)) inline void sha_ni_load(const uint32_t h[8], __m128i& state0,
+                                                                      __m128i& state1) {
+  const __m128i tmp = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h)), 0xB1);  // CDAB
+  state1 = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + 4)), 0x1B);  // EFGH
+  state0 = _mm_alignr_epi8(tmp, state1, 8);       // ABEF
+  state1 = _mm_blend_epi16(state1, tmp, 0xF0);    // CDGH
+}
+ZARN_SHA_TARGET __attribute__((always_inline)) inline void sha_ni_store(uint32_t h[8], __m128i state0, __m128i state1) {
+  const __m128i tmp = _mm_shuffle_epi32(state0, 0x1B);  // FEBA
+  state1 = _mm_shuffle_epi32(state1, 0xB1);             // DCHG
+  state0 = _mm_blend_epi16(tmp, state1, 0xF0);          // DCBA
+  state1 = _mm_alignr_epi8(state1, tmp, 8);             // HGFE
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(h), state0);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(h + 4), state1);
+}
+ZARN_SHA_TARGET __attribute__((always_inline)) inline void sha_ni_message(const uint8_t* data, __m128i w[4]) {
   const __m128i bswap = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
-  // The instructions want the state as (A,B,E,F) and (C,D,G,H).
-  __m128i tmp = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h)), 0xB1);  // CDAB
-  __m128i state1 = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + 4)), 0x1B);  // EFGH
-  __m128i state0 = _mm_alignr_epi8(tmp, state1, 8);       // ABEF
-  state1 = _mm_blend_epi16(state1, tmp, 0xF0);            // CDGH
+  for (int k = 0; k < 4; ++k)
+    w[k] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * k)), bswap);
+}
+
+ZARN_SHA_TARGET void compress_sha_ni(uint32_t h[8], const uint8_t* data, size_t blocks) noexcept {
+  __m128i state0, state1;
+  sha_ni_load(h, state0, state1);
   for (; blocks > 0; --blocks, data += 64) {
     const __m128i abef = state0, cdgh = state1;
     __m128i w[4];
-    for (int k = 0; k < 4; ++k)
-      w[k] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * k)), bswap);
+    sha_ni_message(data, w);
     sha_ni_rounds(state0, state1, w, std::make_integer_sequence<int, 16>{});
     state0 = _mm_add_epi32(state0, abef);
     state1 = _mm_add_epi32(state1, cdgh);
   }
-  tmp = _mm_shuffle_epi32(state0, 0x1B);                  // FEBA
-  state1 = _mm_shuffle_epi32(state1, 0xB1);               // DCHG
-  state0 = _mm_blend_epi16(tmp, state1, 0xF0);            // DCBA
-  state1 = _mm_alignr_epi8(state1, tmp, 8);               // HGFE
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(h), state0);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(h + 4), state1);
+  sha_ni_store(h, state0, state1);
+}
+
+// Two compressions, quad by quad: each quad of one is followed by the same quad of the other.
+template <int... i>
+ZARN_SHA_TARGET __attribute__((always_inline)) inline void sha_ni_rounds2(__m128i& a0, __m128i& a1, __m128i wa[4],
+                                                                         __m128i& b0, __m128i& b1, __m128i wb[4],
+                                                                         std::integer_sequence<int, i...>) {
+  ((sha_ni_quad<i>(a0, a1, wa), sha_ni_quad<i>(b0, b1, wb)), ...);
+}
+
+ZARN_SHA_TARGET void compress2_sha_ni(uint32_t h0[8], const uint8_t* d0, uint32_t h1[8], const uint8_t* d1,
+                                      size_t blocks) noexcept {
+  __m128i a0, a1, b0, b1;
+  sha_ni_load(h0, a0, a1);
+  sha_ni_load(h1, b0, b1);
+  for (; blocks > 0; --blocks, d0 += 64, d1 += 64) {
+    const __m128i sa0 = a0, sa1 = a1, sb0 = b0, sb1 = b1;
+    __m128i wa[4], wb[4];
+    sha_ni_message(d0, wa);
+    sha_ni_message(d1, wb);
+    sha_ni_rounds2(a0, a1, wa, b0, b1, wb, std::make_integer_sequence<int, 16>{});
+    a0 = _mm_add_epi32(a0, sa0);
+    a1 = _mm_add_epi32(a1, sa1);
+    b0 = _mm_add_epi32(b0, sb0);
+    b1 = _mm_add_epi32(b1, sb1);
+  }
+  sha_ni_store(h0, a0, a1);
+  sha_ni_store(h1, b0, b1);
 }
 
 bool probe_sha_ni() noexcept {
@@ -150,6 +190,17 @@ void sha256_compress(uint32_t h[8], const uint8_t* data, size_t blocks) noexcept
   }
 #endif
   sha256_compress_portable(h, data, blocks);
+}
+
+void sha256_compress2(uint32_t h0[8], const uint8_t* a0, uint32_t h1[8], const uint8_t* a1, size_t blocks) noexcept {
+#ifdef ZARN_SHA256_X86
+  if (sha256_has_cpu_extensions()) {
+    compress2_sha_ni(h0, a0, h1, a1, blocks);
+    return;
+  }
+#endif
+  sha256_compress_portable(h0, a0, blocks);
+  sha256_compress_portable(h1, a1, blocks);
 }
 
 }  // namespace detail

@@ -95,4 +95,23 @@ TEST(Sha256, CompressorsAgree) {
   }
 }
 
+// Two compressions at once leave the same states as one after the other, for any block count and
+// unrelated states and data (the SHA-instruction form interleaves their rounds; elsewhere it is
+// the portable compressor twice).
+TEST(Sha256, TwoCompressionsAtOnce) {
+  auto a = random_bytes(64 * 5, 11), b = random_bytes(64 * 5, 12);
+  for (size_t blocks : {0, 1, 2, 5}) {
+    uint32_t ha[8] = {1, 2, 3, 4, 5, 6, 7, 8}, hb[8];
+    std::memcpy(hb, zarn::detail::kSha256Init, sizeof hb);
+    uint32_t ea[8], eb[8];
+    std::memcpy(ea, ha, sizeof ea);
+    std::memcpy(eb, hb, sizeof eb);
+    zarn::detail::sha256_compress_portable(ea, a.data(), blocks);
+    zarn::detail::sha256_compress_portable(eb, b.data(), blocks);
+    zarn::detail::sha256_compress2(ha, a.data(), hb, b.data(), blocks);
+    EXPECT_EQ(0, std::memcmp(ha, ea, sizeof ha)) << blocks;
+    EXPECT_EQ(0, std::memcmp(hb, eb, sizeof hb)) << blocks;
+  }
+}
+
 }  // namespace

@@ -64,17 +64,26 @@ zarn::Digest32 TreeHashMemo::hash(const veriz::Allocator& a, veriz::NodePtr root
   pair_slots_.ensure(a.pair_count());
   ops_.clear();
   values_.clear();
+  // Messages are hashed two at a time (tree_hash_primitives.h); a held one's hash goes to its
+  // slot of values_, and is remembered when it is a pair's.
+  constexpr uint32_t kNoPair = ~uint32_t(0);
+  veriz::TreeHashPairer pairer([&](veriz::TreeHashDest d, const zarn::Digest32& h) {
+    values_[d.slot] = h;
+    if (d.extra != kNoPair) remember(pair_slots_, d.extra, h);
+  });
   ops_.push_back(visit_op(root));
   while (!ops_.empty()) {
     const uint64_t op = ops_.back();
     ops_.pop_back();
     veriz::NodePtr node = op_node(op);
     if (op & 1) {
-      // Both children's hashes are on top: combine them into this pair's.
-      const zarn::Digest32 rest = values_.back();
+      // Both children's hashes are on top (the rest's above the first's): combine them into this
+      // pair's, in the first's slot.
+      const uint32_t first_slot = static_cast<uint32_t>(values_.size() - 2);
+      if (pairer.holding() && pairer.held().slot >= first_slot) pairer.flush();
+      veriz::tree_hash_pair_message(pairer.next(), values_[first_slot], values_[first_slot + 1]);
       values_.pop_back();
-      values_.back() = veriz::tree_hash_pair(values_.back(), rest);
-      remember(pair_slots_, pair_index(node), values_.back());
+      pairer.submit({first_slot, static_cast<uint32_t>(pair_index(node))});
       continue;
     }
     // Down the first children, leaving each pair's rest and combine step for later.
@@ -85,7 +94,9 @@ zarn::Digest32 TreeHashMemo::hash(const veriz::Allocator& a, veriz::NodePtr root
         if (bytes.size() <= 1) {
           values_.push_back(bytes.empty() ? veriz::kNilTreeHash : short_atoms.one_byte[bytes[0]]);
         } else if (bytes.size() <= kMemoAtomsLongerThan) {
-          values_.push_back(veriz::tree_hash_atom(bytes));
+          veriz::tree_hash_atom_message(pairer.next(), bytes);
+          values_.emplace_back();
+          pairer.submit({static_cast<uint32_t>(values_.size() - 1), kNoPair});
         } else if (const zarn::Digest32* known = lookup_atom(atom_index(node))) {
           values_.push_back(*known);
         } else {
@@ -95,6 +106,8 @@ zarn::Digest32 TreeHashMemo::hash(const veriz::Allocator& a, veriz::NodePtr root
         }
         break;
       }
+      // A pair whose hash is held is not remembered yet.
+      if (pairer.holding() && pairer.held().extra == pair_index(node)) pairer.flush();
       if (const zarn::Digest32* known = lookup_pair(pair_index(node))) {
         values_.push_back(*known);
         break;
@@ -104,6 +117,7 @@ zarn::Digest32 TreeHashMemo::hash(const veriz::Allocator& a, veriz::NodePtr root
       node = v.first;
     }
   }
+  pairer.flush();
   return values_.back();
 }
 

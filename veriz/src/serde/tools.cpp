@@ -340,14 +340,19 @@ IoResult<zarn::Digest32> tree_hash_from_bytes(std::span<const uint8_t> bytes) {
   std::vector<zarn::Digest32> hashes;
   ops.reserve(64);
   hashes.reserve(64);
+  // Messages are hashed two at a time (tree_hash_primitives.h), each into its slot of `hashes`.
+  TreeHashPairer pairer([&](TreeHashDest d, const zarn::Digest32& h) { hashes[d.slot] = h; });
   ops.push_back(Op::Parse);
   while (!ops.empty()) {
     Op op = ops.back();
     ops.pop_back();
     if (op == Op::Cons) {
-      zarn::Digest32 rest = hashes.back();
+      // The rest's hash is on top, the first's under it; the pair's takes the first's slot.
+      const uint32_t first_slot = static_cast<uint32_t>(hashes.size() - 2);
+      if (pairer.holding() && pairer.held().slot >= first_slot) pairer.flush();
+      tree_hash_pair_message(pairer.next(), hashes[first_slot], hashes[first_slot + 1]);
       hashes.pop_back();
-      hashes.back() = tree_hash_pair(hashes.back(), rest);
+      pairer.submit({first_slot, 0});
       continue;
     }
     if (cursor.remaining() == 0) return zarn::Err(IoError::unexpected_eof());
@@ -363,9 +368,16 @@ IoResult<zarn::Digest32> tree_hash_from_bytes(std::span<const uint8_t> bytes) {
     } else {
       // 0xFE is an over-long prefix here, refused by decode_atom_length.
       ZARN_TRY(body, read_atom_bytes(cursor, b));
-      hashes.push_back(tree_hash_atom(body));
+      if (body.size() >= 2 && body.size() <= kTreeHashMessageAtomMax) {
+        tree_hash_atom_message(pairer.next(), body);
+        hashes.emplace_back();
+        pairer.submit({static_cast<uint32_t>(hashes.size() - 1), 0});
+      } else {
+        hashes.push_back(tree_hash_atom(body));
+      }
     }
   }
+  pairer.flush();
   if (hashes.size() != 1) fatal("tree_hash_from_bytes: hash stack out of step");
   return hashes.back();
 }

@@ -51,11 +51,14 @@ inline void store_bit_length(uint8_t* end, uint64_t message_bytes) noexcept {
 
 // Hashes a message of `len` bytes already placed at buf[0, len), padding it in place; `buf` has
 // room for `blocks` * 64 bytes, enough for the message, the 0x80 byte and the 8-byte bit length.
-inline zarn::Digest32 finish_short(uint8_t* buf, size_t len, size_t blocks) noexcept {
+inline void pad_short(uint8_t* buf, size_t len, size_t blocks) noexcept {
   size_t total = blocks * 64;
   buf[len] = 0x80;
   std::memset(buf + len + 1, 0, total - len - 1 - 8);
   store_bit_length(buf + total, len);
+}
+inline zarn::Digest32 finish_short(uint8_t* buf, size_t len, size_t blocks) noexcept {
+  pad_short(buf, len, blocks);
   uint32_t h[8];
   std::memcpy(h, zarn::detail::kSha256Init, sizeof h);
   zarn::detail::sha256_compress(h, buf, blocks);
@@ -119,20 +122,8 @@ const OneByteHashes& one_byte_hashes() noexcept {
   return hashes;
 }
 
-}  // namespace
-
-zarn::Digest32 tree_hash_atom(std::span<const uint8_t> bytes) noexcept {
-  if (bytes.size() == 1) return one_byte_hashes().table[bytes[0]];
-  size_t len = bytes.size() + 1;
-  if (len > 119) return hash_atom_long(bytes);
-  alignas(16) uint8_t buf[128];
-  buf[0] = 0x01;
-  if (!bytes.empty()) std::memcpy(buf + 1, bytes.data(), bytes.size());
-  return finish_short(buf, len, len <= 55 ? 1 : 2);
-}
-
-zarn::Digest32 tree_hash_pair(const zarn::Digest32& first, const zarn::Digest32& rest) noexcept {
-  alignas(16) uint8_t buf[128];
+// The two blocks of a pair message at buf.
+inline void write_pair_message(uint8_t* buf, const zarn::Digest32& first, const zarn::Digest32& rest) noexcept {
 #ifdef VERIZ_TREE_HASH_SSE2
   auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
   auto store = [&](int i, __m128i v) { _mm_store_si128(reinterpret_cast<__m128i*>(buf + 16 * i), v); };
@@ -151,10 +142,60 @@ zarn::Digest32 tree_hash_pair(const zarn::Digest32& first, const zarn::Digest32&
   std::memcpy(buf + 1, first.data(), 32);
   std::memcpy(buf + 33, rest.data(), 32);
 #endif
+}
+
+}  // namespace
+
+zarn::Digest32 tree_hash_atom(std::span<const uint8_t> bytes) noexcept {
+  if (bytes.size() == 1) return one_byte_hashes().table[bytes[0]];
+  size_t len = bytes.size() + 1;
+  if (len > 119) return hash_atom_long(bytes);
+  alignas(16) uint8_t buf[128];
+  buf[0] = 0x01;
+  if (!bytes.empty()) std::memcpy(buf + 1, bytes.data(), bytes.size());
+  return finish_short(buf, len, len <= 55 ? 1 : 2);
+}
+
+zarn::Digest32 tree_hash_pair(const zarn::Digest32& first, const zarn::Digest32& rest) noexcept {
+  alignas(16) uint8_t buf[128];
+  write_pair_message(buf, first, rest);
   uint32_t h[8];
   std::memcpy(h, zarn::detail::kSha256Init, sizeof h);
   zarn::detail::sha256_compress(h, buf, 2);
   return state_to_digest(h);
+}
+
+void tree_hash_pair_message(TreeHashMessage& m, const zarn::Digest32& first, const zarn::Digest32& rest) noexcept {
+  write_pair_message(m.bytes, first, rest);
+  m.blocks = 2;
+}
+
+void tree_hash_atom_message(TreeHashMessage& m, std::span<const uint8_t> bytes) noexcept {
+  const size_t len = bytes.size() + 1;
+  m.bytes[0] = 0x01;
+  if (!bytes.empty()) std::memcpy(m.bytes + 1, bytes.data(), bytes.size());
+  m.blocks = len <= 55 ? 1 : 2;
+  pad_short(m.bytes, len, m.blocks);
+}
+
+zarn::Digest32 tree_hash_message(const TreeHashMessage& m) noexcept {
+  uint32_t h[8];
+  std::memcpy(h, zarn::detail::kSha256Init, sizeof h);
+  zarn::detail::sha256_compress(h, m.bytes, m.blocks);
+  return state_to_digest(h);
+}
+
+void tree_hash_messages(const TreeHashMessage& a, zarn::Digest32& hash_a, const TreeHashMessage& b,
+                        zarn::Digest32& hash_b) noexcept {
+  uint32_t ha[8], hb[8];
+  std::memcpy(ha, zarn::detail::kSha256Init, sizeof ha);
+  std::memcpy(hb, zarn::detail::kSha256Init, sizeof hb);
+  const uint32_t both = a.blocks < b.blocks ? a.blocks : b.blocks;
+  zarn::detail::sha256_compress2(ha, a.bytes, hb, b.bytes, both);
+  if (a.blocks > both) zarn::detail::sha256_compress(ha, a.bytes + 64 * both, a.blocks - both);
+  if (b.blocks > both) zarn::detail::sha256_compress(hb, b.bytes + 64 * both, b.blocks - both);
+  hash_a = state_to_digest(ha);
+  hash_b = state_to_digest(hb);
 }
 
 }  // namespace veriz

@@ -85,6 +85,10 @@ void sha256_compress(uint32_t h[8], const uint8_t* data, size_t blocks) noexcept
 // sha256_has_cpu_extensions() is true.
 void sha256_compress_portable(uint32_t h[8], const uint8_t* data, size_t blocks) noexcept;
 void sha256_compress_cpu(uint32_t h[8], const uint8_t* data, size_t blocks) noexcept;
+// Two independent compressions of `blocks` blocks each, a0 into h0 and a1 into h1: with the SHA
+// instructions, their rounds are interleaved, so that one's latency hides the other's (one
+// compression alone waits on each round's result). The same states as two sha256_compress calls.
+void sha256_compress2(uint32_t h0[8], const uint8_t* a0, uint32_t h1[8], const uint8_t* a1, size_t blocks) noexcept;
 }  // namespace detail
 
 }  // namespace zarn
