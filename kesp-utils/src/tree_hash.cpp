@@ -4,6 +4,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "veriz/thread_cache.h"
+
 namespace kesp_utils {
 namespace {
 
@@ -80,7 +82,8 @@ class PairMemo {
   }
 
   std::vector<Slot> slots_;
-  std::vector<uint32_t> cells_;  // hash index + 1 per pair of each chunk; 0 is absent
+  veriz::SpareVector<uint32_t, 0> cells_spare_;
+  std::vector<uint32_t>& cells_ = *cells_spare_;  // hash index + 1 per pair of each chunk; 0 is absent
   size_t chunks_ = 0;
   unsigned shift_;  // 64 - log2(slot count): the bucket is the product's top bits
   uint64_t mult_ = multiplier();
@@ -101,12 +104,12 @@ zarn::Digest32 tree_hash_node(const veriz::Allocator& allocator, NodePtr node) {
     NodePtr node;
     uint32_t combine;
   };
-  std::vector<Op> ops;
-  std::vector<zarn::Digest32> hashes;
-  std::vector<zarn::Digest32> done;  // the hash of every pair expanded, by memo index
-  ops.reserve(64);
-  hashes.reserve(64);
-  done.reserve(64);
+  veriz::SpareVector<Op, 0> ops_spare;
+  veriz::SpareVector<zarn::Digest32, 2> hashes_spare;
+  veriz::SpareVector<zarn::Digest32, 3> done_spare;  // keys apart from the other tree-hash walks' spares
+  std::vector<Op>& ops = *ops_spare;
+  std::vector<zarn::Digest32>& hashes = *hashes_spare;
+  std::vector<zarn::Digest32>& done = *done_spare;  // the hash of every pair expanded, by memo index
   PairMemo memo;
   std::unordered_map<NodePtr, zarn::Digest32> long_atoms;
   auto atom_hash = [&](NodePtr n) -> zarn::Digest32 {

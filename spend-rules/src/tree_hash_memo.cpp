@@ -35,28 +35,10 @@ uint64_t visit_op(veriz::NodePtr node) { return uint64_t(static_cast<uint32_t>(n
 uint64_t combine_op(veriz::NodePtr node) { return visit_op(node) | 1; }
 veriz::NodePtr op_node(uint64_t op) { return static_cast<veriz::NodePtr>(static_cast<uint32_t>(op >> 1)); }
 
-// The thread's spare memo vectors.
-using HashesSpare = veriz::ThreadCached<std::vector<zarn::Digest32>, 0>;
-using ValuesSpare = veriz::ThreadCached<std::vector<zarn::Digest32>, 1>;
-using OpsSpare = veriz::ThreadCached<std::vector<uint64_t>, 0>;
-
-template <typename Spare, typename T>
-void give_back(std::vector<T>& v) {
-  v.clear();
-  Spare::give(v, v.capacity() * sizeof(T));
-}
-
 }  // namespace
 
-TreeHashMemo::TreeHashMemo() : hashes_(HashesSpare::take()), ops_(OpsSpare::take()), values_(ValuesSpare::take()) {
-  hashes_.clear();
-}
-
-TreeHashMemo::~TreeHashMemo() {
-  give_back<HashesSpare>(hashes_);
-  give_back<OpsSpare>(ops_);
-  give_back<ValuesSpare>(values_);
-}
+TreeHashMemo::TreeHashMemo() = default;
+TreeHashMemo::~TreeHashMemo() = default;
 
 zarn::Digest32 TreeHashMemo::hash(const veriz::Allocator& a, veriz::NodePtr root) {
   const ShortAtomHashes& short_atoms = short_atom_hashes();

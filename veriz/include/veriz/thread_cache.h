@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace veriz {
 
@@ -78,6 +79,25 @@ class ThreadCached {
     static thread_local Slot s;
     return &s;
   }
+};
+
+// A vector taken from the calling thread's spares (slot Key) and given back, emptied, when it goes:
+// for the stacks and tables of a walk, which would otherwise grow from nothing on every call.
+template <typename T, int Key>
+class SpareVector {
+ public:
+  SpareVector() noexcept : v_(Spare::take()) { v_.clear(); }
+  SpareVector(const SpareVector&) = delete;
+  SpareVector& operator=(const SpareVector&) = delete;
+  ~SpareVector() {
+    v_.clear();
+    Spare::give(v_, v_.capacity() * sizeof(T));
+  }
+  std::vector<T>& operator*() noexcept { return v_; }
+
+ private:
+  using Spare = ThreadCached<std::vector<T>, Key>;
+  std::vector<T> v_;
 };
 
 }  // namespace veriz

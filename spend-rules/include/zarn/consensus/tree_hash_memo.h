@@ -11,6 +11,7 @@
 
 #include "veriz/allocator.h"
 #include "veriz/handle_table.h"
+#include "veriz/thread_cache.h"
 #include "zarn/platform/sha256.h"
 
 namespace zarn::consensus {
@@ -48,10 +49,13 @@ class TreeHashMemo {
   veriz::HandleTable<0> pair_slots_;
   veriz::HandleTable<1> atom_slots_;
   // These three come from, and go back to, the thread's spares.
-  std::vector<zarn::Digest32> hashes_;
+  veriz::SpareVector<zarn::Digest32, 0> hashes_spare_;
+  veriz::SpareVector<uint64_t, 0> ops_spare_;
+  veriz::SpareVector<zarn::Digest32, 1> values_spare_;
+  std::vector<zarn::Digest32>& hashes_ = *hashes_spare_;
   // Scratch stacks; ops_ holds (handle << 1) | combine.
-  std::vector<uint64_t> ops_;
-  std::vector<zarn::Digest32> values_;
+  std::vector<uint64_t>& ops_ = *ops_spare_;
+  std::vector<zarn::Digest32>& values_ = *values_spare_;
 };
 
 }  // namespace zarn::consensus
