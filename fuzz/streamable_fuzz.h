@@ -70,12 +70,10 @@ void exercise(std::span<const uint8_t> in) {
   check(std::equal(bytes->begin(), bytes->end(), in.begin()));
   Buffer streamed;  // the appending writer agrees with to_bytes's exact-size one
   check(Streamable<T>::stream(v, streamed).ok() && streamed == *bytes);
-#if defined(ZARN_WIRE_WIDE_COPIES)
   if (wire::detail::set_wide_copies(false)) {  // and so do the baseline copies, where the wide ones ran
     check(*to_bytes(v) == *bytes);
     wire::detail::set_wide_copies(true);
   }
-#endif
   check(get_hash(v) == sha256(*bytes));
   check(v == v);
   const T copy = v;

@@ -212,13 +212,9 @@ TEST(Record, WideAndBaselineCopiesWriteWhatTheyStream) {
   }
   Buffer streamed;
   ASSERT_TRUE(stream(shapes, streamed).ok());
-#if defined(ZARN_WIRE_WIDE_COPIES)
-  const bool was = wire::detail::set_wide_copies(true);
+  const bool was = wire::detail::set_wide_copies(true);  // a no-op where there are none
   for (const bool wide : {true, false}) {
     wire::detail::set_wide_copies(wide);
-#else
-  for (const bool wide : {false}) {
-#endif
     EXPECT_EQ(*to_bytes(shapes), streamed) << wide;
     EXPECT_EQ(get_hash(shapes), sha256(streamed)) << wide;
     for (const Shape& s : shapes) {
@@ -227,9 +223,7 @@ TEST(Record, WideAndBaselineCopiesWriteWhatTheyStream) {
       EXPECT_EQ(*to_bytes(s), one) << s.label.size() << ' ' << wide;
     }
   }
-#if defined(ZARN_WIRE_WIDE_COPIES)
   wire::detail::set_wide_copies(was);
-#endif
 }
 
 TEST(Record, EqualityAndHash) {

@@ -49,20 +49,13 @@ inline void store_bit_length(uint8_t* end, uint64_t message_bytes) noexcept {
   std::memcpy(end - 8, &be, 8);
 }
 
-// Hashes a message of `len` bytes already placed at buf[0, len), padding it in place; `buf` has
-// room for `blocks` * 64 bytes, enough for the message, the 0x80 byte and the 8-byte bit length.
+// Pads a message of `len` bytes already placed at buf[0, len) in place; `buf` has room for
+// `blocks` * 64 bytes, enough for the message, the 0x80 byte and the 8-byte bit length.
 inline void pad_short(uint8_t* buf, size_t len, size_t blocks) noexcept {
   size_t total = blocks * 64;
   buf[len] = 0x80;
   std::memset(buf + len + 1, 0, total - len - 1 - 8);
   store_bit_length(buf + total, len);
-}
-inline zarn::Digest32 finish_short(uint8_t* buf, size_t len, size_t blocks) noexcept {
-  pad_short(buf, len, blocks);
-  uint32_t h[8];
-  std::memcpy(h, zarn::detail::kSha256Init, sizeof h);
-  zarn::detail::sha256_compress(h, buf, blocks);
-  return state_to_digest(h);
 }
 
 // The two blocks of a pair message, 02 || first || rest, with the padding already in place.
@@ -109,10 +102,10 @@ struct OneByteHashes {
   zarn::Digest32 table[256];
   OneByteHashes() noexcept {
     for (int b = 0; b < 256; ++b) {
-      alignas(16) uint8_t buf[64];
-      buf[0] = 0x01;
-      buf[1] = static_cast<uint8_t>(b);
-      table[b] = finish_short(buf, 2, 1);
+      const uint8_t byte = static_cast<uint8_t>(b);
+      TreeHashMessage m;
+      tree_hash_atom_message(m, std::span<const uint8_t>(&byte, 1));
+      table[b] = tree_hash_message(m);
     }
   }
 };
@@ -148,21 +141,16 @@ inline void write_pair_message(uint8_t* buf, const zarn::Digest32& first, const 
 
 zarn::Digest32 tree_hash_atom(std::span<const uint8_t> bytes) noexcept {
   if (bytes.size() == 1) return one_byte_hashes().table[bytes[0]];
-  size_t len = bytes.size() + 1;
-  if (len > 119) return hash_atom_long(bytes);
-  alignas(16) uint8_t buf[128];
-  buf[0] = 0x01;
-  if (!bytes.empty()) std::memcpy(buf + 1, bytes.data(), bytes.size());
-  return finish_short(buf, len, len <= 55 ? 1 : 2);
+  if (bytes.size() > kTreeHashMessageAtomMax) return hash_atom_long(bytes);
+  TreeHashMessage m;
+  tree_hash_atom_message(m, bytes);
+  return tree_hash_message(m);
 }
 
 zarn::Digest32 tree_hash_pair(const zarn::Digest32& first, const zarn::Digest32& rest) noexcept {
-  alignas(16) uint8_t buf[128];
-  write_pair_message(buf, first, rest);
-  uint32_t h[8];
-  std::memcpy(h, zarn::detail::kSha256Init, sizeof h);
-  zarn::detail::sha256_compress(h, buf, 2);
-  return state_to_digest(h);
+  TreeHashMessage m;
+  tree_hash_pair_message(m, first, rest);
+  return tree_hash_message(m);
 }
 
 void tree_hash_pair_message(TreeHashMessage& m, const zarn::Digest32& first, const zarn::Digest32& rest) noexcept {

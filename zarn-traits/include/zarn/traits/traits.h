@@ -224,6 +224,11 @@ using Byte32 = char __attribute__((vector_size(32)));
   return p + n;
 }
 }  // namespace detail
+#else
+namespace detail {
+inline bool wide_copies_supported() noexcept { return false; }
+inline bool set_wide_copies(bool) noexcept { return false; }
+}  // namespace detail
 #endif
 
 // Up to kInlineCopyMax bytes are copied inline in 16-byte moves, the last one overlapping: a
