@@ -80,34 +80,52 @@ void put_state(const uint32_t h[8], uint8_t out[32]) noexcept {
   }
 }
 
+// One compression per lane, the lanes' rounds run together where there are two.
+void compress_lanes(uint32_t (&h)[1][8], const uint8_t (&blocks)[1][64]) noexcept {
+  detail::sha256_compress(h[0], blocks[0], 1);
+}
+void compress_lanes(uint32_t (&h)[2][8], const uint8_t (&blocks)[2][64]) noexcept {
+  detail::sha256_compress2(h[0], blocks[0], h[1], blocks[1], 1);
+}
+
 // Expansion when T(i-1) || info || i fits the one block after the key block: every output block
-// is then two compressions from the keyed states, with no hashing object to copy or wipe.
-void expand_short_info(std::span<const uint8_t, 32> prk, std::span<const uint8_t> info,
-                       std::span<uint8_t> out) noexcept {
-  uint32_t inner[8], outer[8], h[8];
-  keyed_states(prk, inner, outer);
-  uint8_t message[64], digest[64];
-  pad_after_key_block(digest, 32);
-  uint8_t t[32];
+// is then two compressions from the keyed states, with no hashing object to copy or wipe. Each
+// lane expands its own key into its own output (all of one length); two lanes hash together.
+template <size_t Lanes>
+void expand_short_info(const std::span<const uint8_t, 32> (&prk)[Lanes], std::span<const uint8_t> info,
+                       const std::span<uint8_t> (&out)[Lanes]) noexcept {
+  uint32_t inner[Lanes][8], outer[Lanes][8], h[Lanes][8];
+  uint8_t message[Lanes][64], digest[Lanes][64], t[Lanes][32];
+  for (size_t l = 0; l < Lanes; ++l) {
+    keyed_states(prk[l], inner[l], outer[l]);
+    pad_after_key_block(digest[l], 32);
+  }
+  const size_t total = out[0].size();
   size_t done = 0;
-  for (uint8_t counter = 1; done < out.size(); ++counter) {
-    size_t len = 0;
-    if (counter > 1) {
-      std::memcpy(message, t, 32);
-      len = 32;
+  for (uint8_t counter = 1; done < total; ++counter) {
+    for (size_t l = 0; l < Lanes; ++l) {
+      size_t len = 0;
+      if (counter > 1) {
+        std::memcpy(message[l], t[l], 32);
+        len = 32;
+      }
+      if (!info.empty()) std::memcpy(message[l] + len, info.data(), info.size());
+      len += info.size();
+      message[l][len++] = counter;
+      pad_after_key_block(message[l], len);
+      std::memcpy(h[l], inner[l], sizeof h[l]);
     }
-    if (!info.empty()) std::memcpy(message + len, info.data(), info.size());
-    len += info.size();
-    message[len++] = counter;
-    pad_after_key_block(message, len);
-    std::memcpy(h, inner, sizeof h);
-    detail::sha256_compress(h, message, 1);
-    put_state(h, digest);
-    std::memcpy(h, outer, sizeof h);
-    detail::sha256_compress(h, digest, 1);
-    put_state(h, t);
-    const size_t n = std::min<size_t>(32, out.size() - done);
-    std::memcpy(out.data() + done, t, n);
+    compress_lanes(h, message);
+    for (size_t l = 0; l < Lanes; ++l) {
+      put_state(h[l], digest[l]);
+      std::memcpy(h[l], outer[l], sizeof h[l]);
+    }
+    compress_lanes(h, digest);
+    const size_t n = std::min<size_t>(32, total - done);
+    for (size_t l = 0; l < Lanes; ++l) {
+      put_state(h[l], t[l]);
+      std::memcpy(out[l].data() + done, t[l], n);
+    }
     done += n;
   }
   secure_wipe(inner, sizeof inner);
@@ -118,13 +136,15 @@ void expand_short_info(std::span<const uint8_t, 32> prk, std::span<const uint8_t
   secure_wipe(t, sizeof t);
 }
 
+bool fits_one_block(std::span<const uint8_t> info) noexcept { return 32 + info.size() + 1 <= 55; }
+
 }  // namespace
 
 bool hkdf_sha256_expand(std::span<const uint8_t, 32> prk, std::span<const uint8_t> info,
                         std::span<uint8_t> out) noexcept {
   if (out.size() > kHkdfSha256MaxOutput) return false;
-  if (32 + info.size() + 1 <= 55) {
-    expand_short_info(prk, info, out);
+  if (fits_one_block(info)) {
+    expand_short_info<1>({prk}, info, {out});
     return true;
   }
   const HmacSha256 keyed(prk);
@@ -141,6 +161,16 @@ bool hkdf_sha256_expand(std::span<const uint8_t, 32> prk, std::span<const uint8_
     done += n;
   }
   secure_wipe(t, sizeof t);
+  return true;
+}
+
+bool hkdf_sha256_expand2(std::span<const uint8_t, 32> prk0, std::span<const uint8_t, 32> prk1,
+                         std::span<const uint8_t> info, std::span<uint8_t> out0, std::span<uint8_t> out1) noexcept {
+  if (out0.size() != out1.size() || out0.size() > kHkdfSha256MaxOutput) return false;
+  if (!fits_one_block(info)) {
+    return hkdf_sha256_expand(prk0, info, out0) && hkdf_sha256_expand(prk1, info, out1);
+  }
+  expand_short_info<2>({prk0, prk1}, info, {out0, out1});
   return true;
 }
 

@@ -2,6 +2,8 @@
 // of them private and pairs it with a newer KeyGen, so they are written here on HKDF-SHA256.
 #include <cstring>
 
+#include "zarn/bls/wipe.h"
+
 #include "zarn/bls/hkdf.h"
 #include "zarn/bls/secret_key.h"
 
@@ -14,19 +16,55 @@ void derive_lamport_sk(std::span<const uint8_t, 32> ikm, std::span<const uint8_t
   hkdf_sha256_expand(prk.span(), {}, out);  // 8160 is exactly HKDF-SHA256's maximum
 }
 
+namespace {
+
+// SHA-256 of each 32-byte chunk of `data`, in place, two chunks at a time: a 32-byte message is one
+// padded block, and two independent blocks compress together.
+void hash_chunks_in_place(std::span<uint8_t> data) noexcept {
+  uint8_t blocks[2][64] = {};
+  for (auto& b : blocks) {
+    b[32] = 0x80;
+    b[62] = 0x01;  // 256 bits
+  }
+  uint32_t h[2][8];
+  for (size_t at = 0; at < data.size(); at += 64) {
+    std::memcpy(blocks[0], data.data() + at, 32);
+    std::memcpy(blocks[1], data.data() + at + 32, 32);
+    std::memcpy(h[0], zarn::detail::kSha256Init, 32);
+    std::memcpy(h[1], zarn::detail::kSha256Init, 32);
+    zarn::detail::sha256_compress2(h[0], blocks[0], h[1], blocks[1], 1);
+    for (size_t l = 0; l < 2; ++l) {
+      for (size_t i = 0; i < 8; ++i) {
+        uint8_t* o = data.data() + at + 32 * l + 4 * i;
+        o[0] = uint8_t(h[l][i] >> 24);
+        o[1] = uint8_t(h[l][i] >> 16);
+        o[2] = uint8_t(h[l][i] >> 8);
+        o[3] = uint8_t(h[l][i]);
+      }
+    }
+  }
+  secure_wipe(blocks, sizeof blocks);
+  secure_wipe(h, sizeof h);
+}
+
+}  // namespace
+
 SecretBytes<32> lamport_public_key_digest(std::span<const uint8_t, 32> parent, uint32_t index) noexcept {
   const uint8_t salt[4] = {uint8_t(index >> 24), uint8_t(index >> 16), uint8_t(index >> 8), uint8_t(index)};
   SecretBytes<32> flipped;
   for (size_t i = 0; i < 32; ++i) flipped[i] = uint8_t(~parent[i]);
 
-  // Both Lamport secrets side by side, so that step 5 hashes one run of 16320 bytes.
+  // Both Lamport secrets side by side, so that step 5 hashes one run of 16320 bytes. The two are
+  // independent, so their expansions run together, as do the chunk hashes.
+  SecretBytes<32> prk0, prk1;
+  hkdf_sha256_extract(salt, parent, prk0.data());
+  hkdf_sha256_extract(salt, flipped.span(), prk1.data());
   SecretBytes<2 * kLamportSize> lamport;
-  derive_lamport_sk(parent, salt, std::span<uint8_t, kLamportSize>(lamport.data(), kLamportSize));
-  derive_lamport_sk(flipped.span(), salt,
-                    std::span<uint8_t, kLamportSize>(lamport.data() + kLamportSize, kLamportSize));
-  for (size_t at = 0; at < 2 * kLamportSize; at += 32) {
-    sha256(lamport.data() + at, 32, lamport.data() + at);
-  }
+  // 8160 is exactly HKDF-SHA256's maximum
+  hkdf_sha256_expand2(prk0.span(), prk1.span(), {}, std::span<uint8_t>(lamport.data(), kLamportSize),
+                      std::span<uint8_t>(lamport.data() + kLamportSize, kLamportSize));
+  static_assert(2 * kLamportSize % 64 == 0);
+  hash_chunks_in_place(lamport.span());
   SecretBytes<32> digest;
   sha256(lamport.data(), lamport.size(), digest.data());
   return digest;

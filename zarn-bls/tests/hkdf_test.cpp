@@ -141,4 +141,28 @@ TEST(HkdfSha256, MaximumLengthMatchesLibcrypto) {
   EXPECT_EQ(too_long, std::vector<uint8_t>(kHkdfSha256MaxOutput + 1, 0x77));
 }
 
+// The two-lane expansion gives each lane what the one-lane expansion gives it, for info lengths on
+// both sides of the one-block limit and output lengths around block edges; outputs of unequal or
+// too great length are refused untouched.
+TEST(HkdfSha256, TwoExpansionsAtOnceMatchOneByOne) {
+  const std::vector<uint8_t> prk0 = range(1, 33), prk1 = range(200, 232);
+  const std::span<const uint8_t, 32> k0(prk0.data(), 32), k1(prk1.data(), 32);
+  for (size_t info_len : {size_t(0), size_t(5), size_t(22), size_t(23), size_t(40)}) {
+    const std::vector<uint8_t> info = range(0, int(info_len));
+    for (size_t out_len : {size_t(0), size_t(1), size_t(32), size_t(33), size_t(95), kHkdfSha256MaxOutput}) {
+      std::vector<uint8_t> a(out_len), b(out_len), want_a(out_len), want_b(out_len);
+      ASSERT_TRUE(hkdf_sha256_expand2(k0, k1, info, a, b));
+      ASSERT_TRUE(hkdf_sha256_expand(k0, info, want_a));
+      ASSERT_TRUE(hkdf_sha256_expand(k1, info, want_b));
+      EXPECT_EQ(a, want_a) << "info " << info_len << ", output " << out_len;
+      EXPECT_EQ(b, want_b) << "info " << info_len << ", output " << out_len;
+    }
+  }
+  std::vector<uint8_t> a(33, 0x77), b(32, 0x77), big0(kHkdfSha256MaxOutput + 1, 0x77), big1 = big0;
+  EXPECT_FALSE(hkdf_sha256_expand2(k0, k1, {}, a, b));
+  EXPECT_FALSE(hkdf_sha256_expand2(k0, k1, {}, big0, big1));
+  EXPECT_EQ(a, std::vector<uint8_t>(33, 0x77));
+  EXPECT_EQ(big0, std::vector<uint8_t>(kHkdfSha256MaxOutput + 1, 0x77));
+}
+
 }  // namespace

@@ -38,5 +38,10 @@ void hkdf_sha256_extract(std::span<const uint8_t> salt, std::span<const uint8_t>
 // kHkdfSha256MaxOutput.
 bool hkdf_sha256_expand(std::span<const uint8_t, 32> prk, std::span<const uint8_t> info,
                         std::span<uint8_t> out) noexcept;
+// Two expansions with one info, prk0 into out0 and prk1 into out1, their hashing interleaved: the
+// same bytes as two hkdf_sha256_expand calls. Returns false, writing nothing, when the outputs
+// differ in length or exceed kHkdfSha256MaxOutput.
+bool hkdf_sha256_expand2(std::span<const uint8_t, 32> prk0, std::span<const uint8_t, 32> prk1,
+                         std::span<const uint8_t> info, std::span<uint8_t> out0, std::span<uint8_t> out1) noexcept;
 
 }  // namespace zarn::bls
