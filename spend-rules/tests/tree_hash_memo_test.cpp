@@ -34,6 +34,23 @@ TEST(TreeHashMemo, AgreesWithTheTreeHash) {
     EXPECT_EQ(memo.hash(a, n), kesp_utils::tree_hash_node(a, n));
   }
   EXPECT_EQ(memo.hash(a, nodes.back()), kesp_utils::tree_hash_node(a, nodes.back()));
+
+  // Two at once, on a fresh memo and on the one above: random pairs of nodes, which share
+  // subtrees (the two walks meet the same pairs, or one walks inside the other's root), and the
+  // same node twice, or a node beside one of its children.
+  TreeHashMemo fresh;
+  for (TreeHashMemo* m : {&fresh, &memo}) {
+    for (int i = 0; i < 500; ++i) {
+      const NodePtr x = nodes[rng() % nodes.size()];
+      NodePtr y = nodes[rng() % nodes.size()];
+      if (i % 5 == 0) y = x;
+      if (i % 5 == 1 && a.node_view(x).is_pair()) y = a_first(a, x);
+      zarn::Digest32 hx, hy;
+      m->hash2(a, x, y, hx, hy);
+      EXPECT_EQ(hx, kesp_utils::tree_hash_node(a, x));
+      EXPECT_EQ(hy, kesp_utils::tree_hash_node(a, y));
+    }
+  }
 }
 
 // Memos of one thread share their tables between calls: a memo over a second arena, whose nodes

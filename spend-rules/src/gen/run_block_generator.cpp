@@ -68,10 +68,35 @@ ValidationResult<NodePtr> build_refs(Allocator& a, BlockRefs refs) {
   return list;
 }
 
-ValidationResult<NodePtr> hash_atom(Allocator& a, TreeHashMemo& memo, NodePtr puzzle) {
-  const zarn::Digest32 h = memo.hash(a, puzzle);
-  return check_node(a.new_atom(h));
-}
+// The puzzle hashes of a spend list, in order. Each odd spend's puzzle (counting from one) is
+// hashed together with the next spend's, when that one parses, so that the two walks share the
+// compressor; hashing has no effects, and no error, so hashing a puzzle early changes nothing but
+// the time.
+class PuzzleHashes {
+ public:
+  // The hash of `puzzle`, the puzzle of the spend before `rest` in the list.
+  zarn::Digest32 next(const Allocator& a, NodePtr puzzle, NodePtr rest) {
+    if (held_) {
+      held_ = false;
+      return held_hash_;
+    }
+    const veriz::NodeView v = a.node_view(rest);
+    if (v.is_pair()) {
+      if (auto following = parse_generator_spend(a, v.first); following.ok()) {
+        zarn::Digest32 h;
+        memo_.hash2(a, puzzle, following->puzzle, h, held_hash_);
+        held_ = true;
+        return h;
+      }
+    }
+    return memo_.hash(a, puzzle);
+  }
+
+ private:
+  TreeHashMemo memo_;  // puzzles of different spends may share subtrees
+  zarn::Digest32 held_hash_{};
+  bool held_ = false;
+};
 
 }  // namespace
 
@@ -136,7 +161,7 @@ ValidationResult<NodeSpendBundleConditions> run_block_generator2_core(Allocator&
 
   NodeSpendBundleConditions bundle;
   ParseState state;
-  TreeHashMemo memo;  // puzzles of different spends may share subtrees
+  PuzzleHashes puzzle_hashes;
   reserve_spends(bundle, state, spend_list_reserve(a, spend_list));
   NodePtr iter = spend_list;
   for (;;) {
@@ -145,7 +170,7 @@ ValidationResult<NodeSpendBundleConditions> run_block_generator2_core(Allocator&
     iter = v.rest;
     ZARN_TRY(spend, parse_generator_spend(a, v.first));
     ZARN_TRY(conditions, run_charged(a, dialect, spend.puzzle, spend.solution, budget));
-    ZARN_TRY(puzzle_hash, hash_atom(a, memo, spend.puzzle));
+    ZARN_TRY(puzzle_hash, check_node(a.new_atom(puzzle_hashes.next(a, spend.puzzle, iter))));
     ZARN_CHECK(process_spend<V>(a, bundle, state, spend.parent_id, puzzle_hash, spend.amount, conditions, flags,
                                 budget));
   }

@@ -27,6 +27,10 @@ class TreeHashMemo {
   // pair). Iterative; the arena must be the same one for every call on this memo, and nodes
   // already hashed must not have changed (arenas only grow, so they never do).
   zarn::Digest32 hash(const veriz::Allocator& a, veriz::NodePtr node);
+  // The hashes of two nodes, the walks interleaved so that their compressions run two at a time:
+  // the same as two hash() calls.
+  void hash2(const veriz::Allocator& a, veriz::NodePtr node0, veriz::NodePtr node1, zarn::Digest32& hash0,
+             zarn::Digest32& hash1);
 
  private:
   // Slots are indexed by the node's pair or atom index (handles are dense), holding 1 + the
@@ -46,16 +50,27 @@ class TreeHashMemo {
     slots.set(index, static_cast<uint32_t>(hashes_.size()));
   }
 
+  // One walk's scratch stacks: ops holds (handle << 1) | combine, values the hashes made.
+  struct Lane {
+    std::vector<uint64_t>* ops;
+    std::vector<zarn::Digest32>* values;
+  };
+  // Runs one lane's walk until it has handed a message to the pairer; false once it is over.
+  template <typename Pairer>
+  bool advance(const veriz::Allocator& a, Lane& lane, uint32_t lane_bit, Pairer& pairer);
+  template <size_t Lanes>
+  void hash_lanes(const veriz::Allocator& a, const veriz::NodePtr (&roots)[Lanes], zarn::Digest32 (&out)[Lanes]);
+
   veriz::HandleTable<0> pair_slots_;
   veriz::HandleTable<1> atom_slots_;
-  // These three come from, and go back to, the thread's spares.
+  // These come from, and go back to, the thread's spares.
   veriz::SpareVector<zarn::Digest32, 0> hashes_spare_;
-  veriz::SpareVector<uint64_t, 0> ops_spare_;
-  veriz::SpareVector<zarn::Digest32, 1> values_spare_;
+  veriz::SpareVector<uint64_t, 0> ops0_spare_;
+  veriz::SpareVector<zarn::Digest32, 1> values0_spare_;
+  veriz::SpareVector<uint64_t, 1> ops1_spare_;
+  veriz::SpareVector<zarn::Digest32, 4> values1_spare_;  // keys apart from the node walk's spares
   std::vector<zarn::Digest32>& hashes_ = *hashes_spare_;
-  // Scratch stacks; ops_ holds (handle << 1) | combine.
-  std::vector<uint64_t>& ops_ = *ops_spare_;
-  std::vector<zarn::Digest32>& values_ = *values_spare_;
+  Lane lanes_[2] = {{&*ops0_spare_, &*values0_spare_}, {&*ops1_spare_, &*values1_spare_}};
 };
 
 }  // namespace zarn::consensus
