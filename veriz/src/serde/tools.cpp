@@ -232,6 +232,18 @@ Measured measure_with(std::span<const uint8_t> bytes) noexcept {
     }
     ++p;
     if (b == 0xFF) [[likely]] {
+      // A pair whose first is the common atom (each item of a list of atoms): both in one step.
+      // The pair adds a value to read and the atom takes it, so `pending` stays. (Pairs of
+      // one-byte atoms are left to the counting below, which hands long runs of them to Skip.)
+      if (p != end) {
+        const uint8_t n = *p;
+        if (static_cast<unsigned>(n) - 0x81u < 0x3Fu) {
+          if (static_cast<size_t>(n) - 0x80u >= static_cast<size_t>(end - p)) [[unlikely]] return kBad;
+          p += static_cast<size_t>(n) - 0x7Fu;
+          pairs = 0;
+          continue;
+        }
+      }
       ++pending;
       if (++pairs >= kPairsBeforeChunks) [[unlikely]] {
         pairs = 0;
