@@ -1,10 +1,12 @@
 """One benchmark report: every contender beside its floor, with the ratio and its target.
 
 Run through scripts/bench.sh (which builds the Release benchmarks and pins this process to one
-core). Native pairs come from the Google Benchmark binaries in <build>/bench, run with random
-interleaving of repetitions; Python pairs are timed here, contender and floor alternating, each
-sample sized to about 20 ms. Every figure is the median over the rounds; the ratio is
-median(contender) / median(floor), so the shared machine's drift cancels out.
+core). Native pairs come from the Google Benchmark binaries in <build>/bench: each round runs each
+pair on its own, contender and floor in random order. Python pairs are timed here, contender and
+floor alternating, each sample sized to about 20 ms. The times shown are the medians over the
+rounds; the ratio is the median of the rounds' ratios, each of a contender and a floor timed
+side by side, so that a phase of the shared machine that slows some rounds moves those rounds
+alone.
 
     python3 bench/report.py --build build [--rounds 7] [--only SUBSTRING]
 """
@@ -84,44 +86,66 @@ def run_ratios(build, rounds, only):
     return rows
 
 
+def run_benchmarks(exe, names, repetitions):
+    """One run of a Google Benchmark binary over `names`, repetitions randomly interleaved: the
+    median CPU time of each in ns, or None when the run fails."""
+    regex = "^(" + "|".join(n.replace("<", ".").replace(">", ".") for n in names) + ")$"
+    out = subprocess.run(
+        [str(exe), f"--benchmark_filter={regex}", f"--benchmark_repetitions={repetitions}",
+         "--benchmark_enable_random_interleaving=true", "--benchmark_report_aggregates_only=true",
+         "--benchmark_min_time=0.05", "--benchmark_format=json"],
+        capture_output=True, text=True)
+    if out.returncode != 0:
+        return None
+    medians = {}
+    for bm in json.loads(out.stdout)["benchmarks"]:
+        if bm.get("aggregate_name") == "median":
+            medians[bm["run_name"]] = bm["cpu_time"] * {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[bm["time_unit"]]
+    return medians
+
+
 def run_native(build, rounds, only, extra):
     """Rows for the native pairs; `extra` maps binary -> benchmark names whose medians are also
-    wanted (the native floors of Python pairs). Returns (rows, medians by (binary, name))."""
+    wanted (the native floors of Python pairs). Returns (rows, medians by (binary, name)).
+
+    Each round runs each pair on its own, contender and floor twice each in random order, and
+    takes their ratio; rounds go through all the pairs before the next, so that a pair's rounds
+    are spread over the whole run. The ratio shown is the median of a pair's round ratios (a
+    phase of the shared machine that slows one round then moves that round alone), beside the
+    medians of the two times."""
     bench_dir = pathlib.Path(build) / "bench"
-    by_binary = {}
-    for binary, a, b, target in NATIVE_PAIRS:
-        if only and only not in a and only not in binary:
-            continue
-        by_binary.setdefault(binary, []).append((a, b, target))
-    for binary in extra:
-        by_binary.setdefault(binary, [])
-    rows = []
-    found = {}
-    for binary, pairs in by_binary.items():
-        exe = bench_dir / binary
-        if not exe.exists():
-            rows += [(f"{a} / {b}", None, None, target, f"{binary} not built") for a, b, target in pairs]
-            continue
-        names = sorted({n for a, b, _ in pairs for n in (a, b)} | set(extra.get(binary, ())))
-        regex = "^(" + "|".join(n.replace("<", ".").replace(">", ".") for n in names) + ")$"
-        out = subprocess.run(
-            [str(exe), f"--benchmark_filter={regex}", f"--benchmark_repetitions={rounds}",
-             "--benchmark_enable_random_interleaving=true", "--benchmark_report_aggregates_only=true",
-             "--benchmark_min_time=0.05", "--benchmark_format=json"],
-            capture_output=True, text=True)
-        if out.returncode != 0:
-            rows += [(f"{a} / {b}", None, None, target, "run failed") for a, b, target in pairs]
-            continue
-        medians = {}
-        for bm in json.loads(out.stdout)["benchmarks"]:
-            if bm.get("aggregate_name") == "median":
-                medians[bm["run_name"]] = bm["cpu_time"] * {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[bm["time_unit"]]
-        found.update({(binary, n): t for n, t in medians.items()})
-        for a, b, target in pairs:
-            if a in medians and b in medians:
-                rows.append((f"{a} / {b}", medians[a], medians[b], target, ""))
+    pairs = [p for p in NATIVE_PAIRS if not only or only in p[1] or only in p[0]]
+    samples = [([], [], []) for _ in pairs]
+    failed = [None] * len(pairs)
+    for _ in range(rounds):
+        for i, (binary, a, b, _) in enumerate(pairs):
+            exe = bench_dir / binary
+            if not exe.exists():
+                failed[i] = f"{binary} not built"
+                continue
+            medians = run_benchmarks(exe, [a, b], 2)
+            if medians is None:
+                failed[i] = "run failed"
+            elif a not in medians or b not in medians:
+                failed[i] = "benchmark missing"
             else:
-                rows.append((f"{a} / {b}", None, None, target, "benchmark missing"))
+                ta, tb, ratios = samples[i]
+                ta.append(medians[a])
+                tb.append(medians[b])
+                ratios.append(medians[a] / medians[b])
+    rows = []
+    for i, (_, a, b, target) in enumerate(pairs):
+        ta, tb, ratios = samples[i]
+        if failed[i] or not ratios:
+            rows.append((f"{a} / {b}", None, None, target, failed[i] or "no rounds"))
+        else:
+            rows.append((f"{a} / {b}", statistics.median(ta), statistics.median(tb), target, "",
+                         statistics.median(ratios)))
+    found = {}
+    for binary, names in extra.items():
+        exe = bench_dir / binary
+        medians = run_benchmarks(exe, sorted(names), rounds) if exe.exists() and names else None
+        found.update({(binary, n): t for n, t in (medians or {}).items()})
     return rows, found
 
 
@@ -161,21 +185,27 @@ def run_python(pairs, rounds, native, build):
         if isinstance(floor, tuple):
             # A native benchmark as the floor: run it between the contender's rounds, so that
             # both see the same state of the machine (the native phase runs minutes earlier).
-            tc, tf = [], []
+            tc, tf, ratios = [], [], []
             for _ in range(rounds):
                 tc.append(sample(contender, nc))
                 t = native_once(build, floor[1], floor[2])
                 if t is not None:
                     tf.append(t)
-            f = statistics.median(tf) if tf else native.get(floor[1:])
-            rows.append((name, statistics.median(tc) * 1e9, f, target, "" if f else "native floor missing"))
+                    ratios.append(tc[-1] * 1e9 / t)
+            if ratios:
+                rows.append((name, statistics.median(tc) * 1e9, statistics.median(tf), target, "",
+                             statistics.median(ratios)))
+            else:
+                f = native.get(floor[1:])
+                rows.append((name, statistics.median(tc) * 1e9, f, target, "" if f else "native floor missing"))
             continue
         nf = calibrate(floor)
         tc, tf = [], []
         for _ in range(rounds):
             tc.append(sample(contender, nc))
             tf.append(sample(floor, nf))
-        rows.append((name, statistics.median(tc) * 1e9, statistics.median(tf) * 1e9, target, ""))
+        rows.append((name, statistics.median(tc) * 1e9, statistics.median(tf) * 1e9, target, "",
+                     statistics.median(c / f for c, f in zip(tc, tf))))
     return rows
 
 
@@ -215,11 +245,12 @@ def main():
     width = max(len(r[0]) for r in rows) if rows else 10
     print(f"{'contender / floor':<{width}}  {'contender':>10}  {'floor':>10}  {'ratio':>6}  {'target':>6}")
     missed = 0
-    for name, c, f, target, note in rows:
+    for row in rows:
+        name, c, f, target, note = row[:5]
         if c is None or f is None:
             print(f"{name:<{width}}  {'-':>10}  {'-':>10}  {'-':>6}  {target:>6.2f}  {note}")
             continue
-        ratio = c / f
+        ratio = row[5] if len(row) > 5 else c / f
         mark = "" if ratio <= target else "  over target"
         missed += ratio > target
         print(f"{name:<{width}}  {fmt_ns(c):>10}  {fmt_ns(f):>10}  {ratio:>6.2f}  {target:>6.2f}{mark}")
