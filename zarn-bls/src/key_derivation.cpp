@@ -2,10 +2,9 @@
 // of them private and pairs it with a newer KeyGen, so they are written here on HKDF-SHA256.
 #include <cstring>
 
-#include "zarn/bls/wipe.h"
-
 #include "zarn/bls/hkdf.h"
 #include "zarn/bls/secret_key.h"
+#include "zarn/bls/wipe.h"
 
 namespace zarn::bls {
 
