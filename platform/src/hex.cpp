@@ -4,12 +4,6 @@ namespace zarn {
 namespace {
 constexpr char kDigits[] = "0123456789abcdef";
 
-int nibble(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 }  // namespace
 
 void hex_append(std::string& out, std::span<const uint8_t> bytes) {
@@ -29,13 +23,26 @@ std::string hex_encode(std::span<const uint8_t> bytes) {
 
 std::optional<std::vector<uint8_t>> hex_decode(std::string_view text) {
   if (text.size() % 2 != 0) return std::nullopt;
+  // Arithmetic on each character, with no branch and no table, so that the loop is vectorized: a
+  // digit's value is its low four bits, plus 9 for a letter (bit 6 set); whether any character is
+  // not a digit is gathered over the whole text and checked once at the end.
+  const auto value = [](uint8_t c) { return uint8_t((c & 0xF) + 9 * (c >> 6)); };
+  const auto not_digit = [](uint8_t c) {
+    const bool decimal = uint8_t(c - '0') < 10;
+    const bool letter = uint8_t((c | 0x20) - 'a') < 6;
+    return uint8_t(!(decimal | letter));
+  };
   std::vector<uint8_t> out(text.size() / 2);
-  for (size_t i = 0; i < out.size(); ++i) {
-    int hi = nibble(text[2 * i]);
-    int lo = nibble(text[2 * i + 1]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    out[i] = uint8_t(hi << 4 | lo);
+  const auto* in = reinterpret_cast<const uint8_t*>(text.data());
+  uint8_t* o = out.data();
+  const size_t n = out.size();
+  uint8_t bad = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t hi = in[2 * i], lo = in[2 * i + 1];
+    bad |= not_digit(hi) | not_digit(lo);
+    o[i] = uint8_t(value(hi) << 4 | value(lo));
   }
+  if (bad) return std::nullopt;
   return out;
 }
 

@@ -24,4 +24,31 @@ TEST(Hex, DecodeRefusesBadInput) {
   EXPECT_FALSE(zarn::hex_decode("0x00"));
 }
 
+// Every pair of byte values, and a bad character after a long run of good ones (the check is made
+// once, at the end).
+TEST(Hex, DecodeEveryDigitPair) {
+  auto digit = [](int c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  for (int a = 0; a < 256; ++a) {
+    for (int b = 0; b < 256; ++b) {
+      const char text[2] = {char(a), char(b)};
+      const auto d = zarn::hex_decode(std::string_view(text, 2));
+      if (digit(a) < 0 || digit(b) < 0) {
+        EXPECT_FALSE(d) << a << " " << b;
+      } else {
+        ASSERT_TRUE(d) << a << " " << b;
+        EXPECT_EQ(*d, std::vector<uint8_t>{uint8_t(digit(a) * 16 + digit(b))});
+      }
+    }
+  }
+  std::string long_text(4000, 'a');
+  EXPECT_TRUE(zarn::hex_decode(long_text));
+  long_text[3999] = 'x';
+  EXPECT_FALSE(zarn::hex_decode(long_text));
+}
+
 }  // namespace
