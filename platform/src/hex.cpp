@@ -1,17 +1,19 @@
 #include "zarn/platform/hex.h"
 
 namespace zarn {
-namespace {
-constexpr char kDigits[] = "0123456789abcdef";
-
-}  // namespace
 
 void hex_append(std::string& out, std::span<const uint8_t> bytes) {
-  size_t at = out.size();
+  // Arithmetic rather than a table, so that the loop is vectorized: a nibble above 9 skips the 39
+  // characters between '9' + 1 and 'a'.
+  const auto digit = [](unsigned n) { return char(n + '0' + (n > 9) * 39); };
+  const size_t at = out.size();
   out.resize(at + 2 * bytes.size());
-  for (uint8_t b : bytes) {
-    out[at++] = kDigits[b >> 4];
-    out[at++] = kDigits[b & 15];
+  char* o = out.data() + at;
+  const uint8_t* in = bytes.data();
+  const size_t n = bytes.size();
+  for (size_t i = 0; i < n; ++i) {
+    o[2 * i] = digit(in[i] >> 4);
+    o[2 * i + 1] = digit(in[i] & 15u);
   }
 }
 

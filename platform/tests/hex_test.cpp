@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "zarn/platform/hex.h"
 
 namespace {
@@ -8,6 +10,21 @@ TEST(Hex, EncodeLowercase) {
   const uint8_t b[] = {0x00, 0xab, 0xCD, 0xff, 0x10};
   EXPECT_EQ(zarn::hex_encode(b), "00abcdff10");
   EXPECT_EQ(zarn::hex_encode({}), "");
+}
+
+TEST(Hex, EncodeEveryByte) {
+  std::vector<uint8_t> all(256);
+  std::string want;
+  for (int b = 0; b < 256; ++b) {
+    all[size_t(b)] = uint8_t(b);
+    char two[3];
+    std::snprintf(two, sizeof two, "%02x", b);
+    want += two;
+  }
+  EXPECT_EQ(zarn::hex_encode(all), want);
+  std::string out = "0x";
+  zarn::hex_append(out, all);
+  EXPECT_EQ(out, "0x" + want);
 }
 
 TEST(Hex, DecodeEitherCase) {

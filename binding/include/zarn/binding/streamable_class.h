@@ -436,8 +436,14 @@ struct StreamableClass {
   static PyObject* str_body(PyObject* self) {
     auto v = Class::self(self);
     if (!v.ok()) return nullptr;
-    const std::string text = zarn::to_text(**v);
-    return PyUnicode_FromStringAndSize(text.data(), Py_ssize_t(text.size()));
+    // One buffer per thread, reused, as for to_bytes: a large record's text would otherwise grow
+    // a fresh string by doubling on every call.
+    thread_local std::string text;
+    text.clear();
+    Streamable<T>::debug_fmt(**v, text);
+    PyObject* out = PyUnicode_FromStringAndSize(text.data(), Py_ssize_t(text.size()));
+    if (text.capacity() > (size_t(1) << 20)) std::string().swap(text);
+    return out;
   }
   static PyObject* richcompare_body(PyObject* self, PyObject* other, int op) {
     if (!Class::check(self) || !Class::check(other) || (op != Py_EQ && op != Py_NE)) Py_RETURN_NOTIMPLEMENTED;
