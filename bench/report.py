@@ -63,6 +63,21 @@ NATIVE_RATIOS = [
 ]
 
 
+def gbench(exe, names, *flags):
+    """Runs a Google Benchmark binary over the benchmarks `names` (exact names, arguments
+    included) with `flags`: its JSON entries, each with its CPU time per iteration in ns as
+    "cpu_ns", or None when the run fails."""
+    regex = "^(" + "|".join(n.replace("<", ".").replace(">", ".") for n in names) + ")$"
+    out = subprocess.run([str(exe), f"--benchmark_filter={regex}", "--benchmark_format=json", *flags],
+                         capture_output=True, text=True)
+    if out.returncode != 0:
+        return None
+    entries = json.loads(out.stdout)["benchmarks"]
+    for bm in entries:
+        bm["cpu_ns"] = bm["cpu_time"] * {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[bm["time_unit"]]
+    return entries
+
+
 def run_ratios(build, rounds, only):
     rows = []
     for binary, name, counter, target in NATIVE_RATIOS:
@@ -70,16 +85,14 @@ def run_ratios(build, rounds, only):
         if only and only not in label:
             continue
         exe = pathlib.Path(build) / "bench" / binary
-        out = subprocess.run([str(exe), f"--benchmark_filter=^{name}$", f"--benchmark_repetitions={rounds}",
-                              "--benchmark_report_aggregates_only=true", "--benchmark_format=json"],
-                             capture_output=True, text=True) if exe.exists() else None
-        if out is None or out.returncode != 0:
+        entries = gbench(exe, [name], f"--benchmark_repetitions={rounds}",
+                         "--benchmark_report_aggregates_only=true") if exe.exists() else None
+        if entries is None:
             rows.append((label, None, None, target, "not run"))
             continue
-        for bm in json.loads(out.stdout)["benchmarks"]:
+        for bm in entries:
             if bm.get("aggregate_name") == "median" and counter in bm:
-                t = bm["cpu_time"] * {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[bm["time_unit"]]
-                rows.append((label, t, t / bm[counter], target, ""))
+                rows.append((label, bm["cpu_ns"], bm["cpu_ns"] / bm[counter], target, ""))
                 break
         else:
             rows.append((label, None, None, target, "counter missing"))
@@ -89,19 +102,12 @@ def run_ratios(build, rounds, only):
 def run_benchmarks(exe, names, repetitions):
     """One run of a Google Benchmark binary over `names`, repetitions randomly interleaved: the
     median CPU time of each in ns, or None when the run fails."""
-    regex = "^(" + "|".join(n.replace("<", ".").replace(">", ".") for n in names) + ")$"
-    out = subprocess.run(
-        [str(exe), f"--benchmark_filter={regex}", f"--benchmark_repetitions={repetitions}",
-         "--benchmark_enable_random_interleaving=true", "--benchmark_report_aggregates_only=true",
-         "--benchmark_min_time=0.05", "--benchmark_format=json"],
-        capture_output=True, text=True)
-    if out.returncode != 0:
+    entries = gbench(exe, names, f"--benchmark_repetitions={repetitions}",
+                     "--benchmark_enable_random_interleaving=true", "--benchmark_report_aggregates_only=true",
+                     "--benchmark_min_time=0.05")
+    if entries is None:
         return None
-    medians = {}
-    for bm in json.loads(out.stdout)["benchmarks"]:
-        if bm.get("aggregate_name") == "median":
-            medians[bm["run_name"]] = bm["cpu_time"] * {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[bm["time_unit"]]
-    return medians
+    return {bm["run_name"]: bm["cpu_ns"] for bm in entries if bm.get("aggregate_name") == "median"}
 
 
 def run_native(build, rounds, only, extra):
@@ -167,14 +173,9 @@ def native_once(build, binary, name):
     exe = pathlib.Path(build) / "bench" / binary
     if not exe.exists():
         return None
-    regex = "^" + name.replace("<", ".").replace(">", ".") + "$"
-    out = subprocess.run([str(exe), f"--benchmark_filter={regex}", "--benchmark_min_time=0.1",
-                          "--benchmark_format=json"], capture_output=True, text=True)
-    if out.returncode != 0:
-        return None
-    for bm in json.loads(out.stdout)["benchmarks"]:
+    for bm in gbench(exe, [name], "--benchmark_min_time=0.1") or []:
         if bm.get("run_name", bm["name"]) == name:
-            return bm["cpu_time"] * {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[bm["time_unit"]]
+            return bm["cpu_ns"]
     return None
 
 

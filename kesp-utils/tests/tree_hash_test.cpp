@@ -126,7 +126,9 @@ TEST(TreeHash, WalksMatchTheReference) {
       const zarn::Digest32 expect = reference_hash(a, root);
       EXPECT_EQ(tree_hash_node(a, root), expect) << iter;
       auto plain = veriz::serialize_node(a, root);
-      if (plain.ok()) EXPECT_EQ(*veriz::tree_hash_from_bytes(*plain), expect) << iter;
+      if (plain.ok()) {
+        EXPECT_EQ(*veriz::tree_hash_from_bytes(*plain), expect) << iter;
+      }
     }
   }
 }

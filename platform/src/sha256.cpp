@@ -31,12 +31,6 @@ inline uint32_t rotr(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
 inline uint32_t load_be32(const uint8_t* p) {
   return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
 }
-inline void store_be32(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v >> 24);
-  p[1] = uint8_t(v >> 16);
-  p[2] = uint8_t(v >> 8);
-  p[3] = uint8_t(v);
-}
 
 #ifdef ZARN_SHA256_X86
 #define ZARN_SHA_TARGET __attribute__((target("sha,sse4.1,ssse3")))
@@ -259,7 +253,7 @@ void Sha256::finalize(uint8_t out[32]) noexcept {
   std::memset(b + n, 0, 56 - n);
   for (int i = 0; i < 8; ++i) b[56 + i] = uint8_t(bits >> (56 - 8 * i));
   detail::sha256_compress(h_, b, 1);
-  for (int i = 0; i < 8; ++i) store_be32(out + 4 * i, h_[i]);
+  detail::sha256_state_bytes(h_, out);
   reset();
 }
 

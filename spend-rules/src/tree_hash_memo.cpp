@@ -9,23 +9,6 @@ namespace {
 // Atoms this short take at most one compression block: cheaper to hash again than to look up.
 constexpr uint32_t kMemoAtomsLongerThan = 55;
 
-// Puzzles are mostly made of nil and one-byte atoms (operators, small numbers, paths), so their
-// hashes are looked up in a table filled once rather than hashed at every occurrence.
-struct ShortAtomHashes {
-  zarn::Digest32 one_byte[256];
-  ShortAtomHashes() {
-    for (unsigned b = 0; b < 256; ++b) {
-      const uint8_t byte = static_cast<uint8_t>(b);
-      one_byte[b] = veriz::tree_hash_atom(std::span<const uint8_t>(&byte, 1));
-    }
-  }
-};
-
-const ShortAtomHashes& short_atom_hashes() {
-  static const ShortAtomHashes table;
-  return table;
-}
-
 size_t pair_index(veriz::NodePtr node) { return static_cast<size_t>(node); }
 size_t atom_index(veriz::NodePtr node) { return static_cast<size_t>(~node); }
 
@@ -45,8 +28,8 @@ constexpr uint32_t kLaneBit = 0x80000000u;
 constexpr uint32_t kNoPair = ~uint32_t(0);
 
 template <typename Pairer>
-bool TreeHashMemo::advance(const veriz::Allocator& a, Lane& lane, uint32_t lane_bit, Pairer& pairer) {
-  const ShortAtomHashes& short_atoms = short_atom_hashes();
+bool TreeHashMemo::advance(const veriz::Allocator& a, Lane& lane, uint32_t lane_bit, Pairer& pairer,
+                           const zarn::Digest32* one_byte) {
   std::vector<uint64_t>& ops = *lane.ops;
   std::vector<zarn::Digest32>& values = *lane.values;
   while (!ops.empty()) {
@@ -72,7 +55,7 @@ bool TreeHashMemo::advance(const veriz::Allocator& a, Lane& lane, uint32_t lane_
       if (v.is_atom()) {
         const std::span<const uint8_t> bytes = a.atom(node);
         if (bytes.size() <= 1) {
-          values.push_back(bytes.empty() ? veriz::kNilTreeHash : short_atoms.one_byte[bytes[0]]);
+          values.push_back(bytes.empty() ? veriz::kNilTreeHash : one_byte[bytes[0]]);
         } else if (bytes.size() <= kMemoAtomsLongerThan) {
           veriz::tree_hash_atom_message(pairer.next(), bytes);
           values.emplace_back();
@@ -118,11 +101,14 @@ void TreeHashMemo::hash_lanes(const veriz::Allocator& a, const veriz::NodePtr (&
     (*lanes_[d.slot >> 31].values)[d.slot & ~kLaneBit] = h;
     if (d.extra != kNoPair) remember(pair_slots_, d.extra, h);
   });
+  // Puzzles are mostly made of nil and one-byte atoms (operators, small numbers, paths), whose
+  // hashes come from a table.
+  const zarn::Digest32* const one_byte = veriz::tree_hash_one_byte_atoms();
   bool live[Lanes];
   for (size_t l = 0; l < Lanes; ++l) live[l] = true;
   for (size_t running = Lanes; running > 0;) {
     for (size_t l = 0; l < Lanes; ++l) {
-      if (live[l] && !advance(a, lanes_[l], static_cast<uint32_t>(l) << 31, pairer)) {
+      if (live[l] && !advance(a, lanes_[l], static_cast<uint32_t>(l) << 31, pairer, one_byte)) {
         live[l] = false;
         --running;
       }

@@ -71,15 +71,6 @@ void pad_after_key_block(uint8_t block[64], size_t len) noexcept {
   for (int i = 0; i < 8; ++i) block[56 + i] = uint8_t(bits >> (56 - 8 * i));
 }
 
-void put_state(const uint32_t h[8], uint8_t out[32]) noexcept {
-  for (int i = 0; i < 8; ++i) {
-    out[4 * i] = uint8_t(h[i] >> 24);
-    out[4 * i + 1] = uint8_t(h[i] >> 16);
-    out[4 * i + 2] = uint8_t(h[i] >> 8);
-    out[4 * i + 3] = uint8_t(h[i]);
-  }
-}
-
 // One compression per lane, the lanes' rounds run together where there are two.
 void compress_lanes(uint32_t (&h)[1][8], const uint8_t (&blocks)[1][64]) noexcept {
   detail::sha256_compress(h[0], blocks[0], 1);
@@ -117,13 +108,13 @@ void expand_short_info(const std::span<const uint8_t, 32> (&prk)[Lanes], std::sp
     }
     compress_lanes(h, message);
     for (size_t l = 0; l < Lanes; ++l) {
-      put_state(h[l], digest[l]);
+      detail::sha256_state_bytes(h[l], digest[l]);
       std::memcpy(h[l], outer[l], sizeof h[l]);
     }
     compress_lanes(h, digest);
     const size_t n = std::min<size_t>(32, total - done);
     for (size_t l = 0; l < Lanes; ++l) {
-      put_state(h[l], t[l]);
+      detail::sha256_state_bytes(h[l], t[l]);
       std::memcpy(out[l].data() + done, t[l], n);
     }
     done += n;

@@ -32,15 +32,8 @@ void hash_chunks_in_place(std::span<uint8_t> data) noexcept {
     std::memcpy(h[0], zarn::detail::kSha256Init, 32);
     std::memcpy(h[1], zarn::detail::kSha256Init, 32);
     zarn::detail::sha256_compress2(h[0], blocks[0], h[1], blocks[1], 1);
-    for (size_t l = 0; l < 2; ++l) {
-      for (size_t i = 0; i < 8; ++i) {
-        uint8_t* o = data.data() + at + 32 * l + 4 * i;
-        o[0] = uint8_t(h[l][i] >> 24);
-        o[1] = uint8_t(h[l][i] >> 16);
-        o[2] = uint8_t(h[l][i] >> 8);
-        o[3] = uint8_t(h[l][i]);
-      }
-    }
+    zarn::detail::sha256_state_bytes(h[0], data.data() + at);
+    zarn::detail::sha256_state_bytes(h[1], data.data() + at + 32);
   }
   secure_wipe(blocks, sizeof blocks);
   secure_wipe(h, sizeof h);

@@ -218,15 +218,20 @@ Measured measure_with(std::span<const uint8_t> bytes) noexcept {
   const uint8_t* p = begin;
   uint64_t pending = 1;
   unsigned pairs = 0;
+  // 81..BF: the prefix and a body of up to 63 bytes, the common atom. The next position is the
+  // byte plus one addition away, which is the loop's latency; the body must lie in the input.
+  const auto is_short_atom = [](uint8_t b) { return static_cast<unsigned>(b) - 0x81u < 0x3Fu; };
+  const auto skip_short_atom = [&](uint8_t b) {
+    if (static_cast<size_t>(b) - 0x80u >= static_cast<size_t>(end - p)) [[unlikely]] return false;
+    p += static_cast<size_t>(b) - 0x7Fu;
+    pairs = 0;
+    return true;
+  };
   while (pending > 0) {
     if (p == end) return kEof;
     uint8_t b = *p;
-    if (static_cast<unsigned>(b) - 0x81u < 0x3Fu) {
-      // 81..BF: the prefix and a body of up to 63 bytes, the common atom. The next position is the
-      // byte plus one addition away, which is the loop's latency; the body must lie in the input.
-      if (static_cast<size_t>(b) - 0x80u >= static_cast<size_t>(end - p)) [[unlikely]] return kBad;
-      p += static_cast<size_t>(b) - 0x7Fu;
-      pairs = 0;
+    if (is_short_atom(b)) {
+      if (!skip_short_atom(b)) return kBad;
       --pending;
       continue;
     }
@@ -235,14 +240,9 @@ Measured measure_with(std::span<const uint8_t> bytes) noexcept {
       // A pair whose first is the common atom (each item of a list of atoms): both in one step.
       // The pair adds a value to read and the atom takes it, so `pending` stays. (Pairs of
       // one-byte atoms are left to the counting below, which hands long runs of them to Skip.)
-      if (p != end) {
-        const uint8_t n = *p;
-        if (static_cast<unsigned>(n) - 0x81u < 0x3Fu) {
-          if (static_cast<size_t>(n) - 0x80u >= static_cast<size_t>(end - p)) [[unlikely]] return kBad;
-          p += static_cast<size_t>(n) - 0x7Fu;
-          pairs = 0;
-          continue;
-        }
+      if (p != end && is_short_atom(*p)) {
+        if (!skip_short_atom(*p)) return kBad;
+        continue;
       }
       ++pending;
       if (++pairs >= kPairsBeforeChunks) [[unlikely]] {

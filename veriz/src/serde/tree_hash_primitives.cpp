@@ -110,10 +110,14 @@ struct OneByteHashes {
   }
 };
 
-const OneByteHashes& one_byte_hashes() noexcept {
+}  // namespace
+
+const zarn::Digest32* tree_hash_one_byte_atoms() noexcept {
   static const OneByteHashes hashes;
-  return hashes;
+  return hashes.table;
 }
+
+namespace {
 
 // The two blocks of a pair message at buf.
 inline void write_pair_message(uint8_t* buf, const zarn::Digest32& first, const zarn::Digest32& rest) noexcept {
@@ -140,7 +144,7 @@ inline void write_pair_message(uint8_t* buf, const zarn::Digest32& first, const 
 }  // namespace
 
 zarn::Digest32 tree_hash_atom(std::span<const uint8_t> bytes) noexcept {
-  if (bytes.size() == 1) return one_byte_hashes().table[bytes[0]];
+  if (bytes.size() == 1) return tree_hash_one_byte_atoms()[bytes[0]];
   if (bytes.size() > kTreeHashMessageAtomMax) return hash_atom_long(bytes);
   TreeHashMessage m;
   tree_hash_atom_message(m, bytes);

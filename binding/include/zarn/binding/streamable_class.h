@@ -166,6 +166,31 @@ inline constexpr const char* kBlobParam[] = {"blob"};
 inline constexpr const char* kMemoParam[] = {"memo"};
 inline constexpr const char* kJsonParam[] = {"o"};
 
+// A buffer of the calling thread (one per buffer type), handed out empty and kept from call to
+// call, so that writing into it allocates nothing once it has grown; a call that grew it past
+// 1 MiB frees it when done. The writers that use it never call back into Python.
+template <typename B>
+class ThreadScratch {
+ public:
+  ThreadScratch() noexcept : b_(slot()) { b_.clear(); }
+  ThreadScratch(const ThreadScratch&) = delete;
+  ThreadScratch& operator=(const ThreadScratch&) = delete;
+  ~ThreadScratch() {
+    if (b_.capacity() > (size_t(1) << 20)) B().swap(b_);
+  }
+  B& operator*() noexcept { return b_; }
+  B* operator->() noexcept { return &b_; }
+
+ private:
+  // Not inlined: inlined, the compiler fetches the thread-local address again before every use
+  // of the reference (a call to the TLS resolver per append when writing text).
+  [[gnu::noinline]] static B& slot() noexcept {
+    thread_local B b;
+    return b;
+  }
+  B& b_;
+};
+
 // The object-protocol slots of every streamable class, over the bodies of `M` (its str body may be
 // given apart: a class whose text form is not str_body names its own).
 template <typename M, auto StrBody = &M::str_body>
@@ -397,15 +422,13 @@ struct StreamableClass {
         return out;
       }
     }
-    // One buffer per thread, reused: writing allocates only the result object.
-    thread_local Buffer buf;
-    buf.clear();
+    // Writing allocates only the result object.
+    ThreadScratch<Buffer> scratch;
+    Buffer& buf = *scratch;
     if (buf.capacity() < 256) buf.reserve(256);
     auto r = Streamable<T>::stream(**v, buf);
-    PyObject* out = r.ok() ? PyBytes_FromStringAndSize(reinterpret_cast<const char*>(buf.data()), Py_ssize_t(buf.size()))
-                           : value_error(r.error());
-    if (buf.capacity() > (size_t(1) << 20)) Buffer().swap(buf);
-    return out;
+    return r.ok() ? PyBytes_FromStringAndSize(reinterpret_cast<const char*>(buf.data()), Py_ssize_t(buf.size()))
+                  : value_error(r.error());
   }
   static PyObject* copy_body(PyObject* self) {
     auto v = Class::self(self);
@@ -436,14 +459,10 @@ struct StreamableClass {
   static PyObject* str_body(PyObject* self) {
     auto v = Class::self(self);
     if (!v.ok()) return nullptr;
-    // One buffer per thread, reused, as for to_bytes: a large record's text would otherwise grow
-    // a fresh string by doubling on every call.
-    thread_local std::string text;
-    text.clear();
-    Streamable<T>::debug_fmt(**v, text);
-    PyObject* out = PyUnicode_FromStringAndSize(text.data(), Py_ssize_t(text.size()));
-    if (text.capacity() > (size_t(1) << 20)) std::string().swap(text);
-    return out;
+    // A large record's text would otherwise grow a fresh string by doubling on every call.
+    ThreadScratch<std::string> scratch;
+    Streamable<T>::debug_fmt(**v, *scratch);
+    return PyUnicode_FromStringAndSize(scratch->data(), Py_ssize_t(scratch->size()));
   }
   static PyObject* richcompare_body(PyObject* self, PyObject* other, int op) {
     if (!Class::check(self) || !Class::check(other) || (op != Py_EQ && op != Py_NE)) Py_RETURN_NOTIMPLEMENTED;

@@ -78,6 +78,15 @@ namespace detail {
 // The initial hash state of SHA-256.
 inline constexpr uint32_t kSha256Init[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
                                             0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+// The digest bytes of a state: its eight words, big-endian.
+inline void sha256_state_bytes(const uint32_t h[8], uint8_t out[32]) noexcept {
+  for (int i = 0; i < 8; ++i) {
+    out[4 * i] = uint8_t(h[i] >> 24);
+    out[4 * i + 1] = uint8_t(h[i] >> 16);
+    out[4 * i + 2] = uint8_t(h[i] >> 8);
+    out[4 * i + 3] = uint8_t(h[i]);
+  }
+}
 // Compresses `blocks` consecutive 64-byte blocks into the state `h`, with the processor's SHA
 // instructions when sha256_has_cpu_extensions(), else with the portable code.
 void sha256_compress(uint32_t h[8], const uint8_t* data, size_t blocks) noexcept;

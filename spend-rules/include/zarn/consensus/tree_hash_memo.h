@@ -57,7 +57,8 @@ class TreeHashMemo {
   };
   // Runs one lane's walk until it has handed a message to the pairer; false once it is over.
   template <typename Pairer>
-  bool advance(const veriz::Allocator& a, Lane& lane, uint32_t lane_bit, Pairer& pairer);
+  bool advance(const veriz::Allocator& a, Lane& lane, uint32_t lane_bit, Pairer& pairer,
+               const zarn::Digest32* one_byte);
   template <size_t Lanes>
   void hash_lanes(const veriz::Allocator& a, const veriz::NodePtr (&roots)[Lanes], zarn::Digest32 (&out)[Lanes]);
 

@@ -13,6 +13,9 @@ namespace veriz {
 
 zarn::Digest32 tree_hash_atom(std::span<const uint8_t> bytes) noexcept;
 zarn::Digest32 tree_hash_pair(const zarn::Digest32& first, const zarn::Digest32& rest) noexcept;
+// The tree hashes of the 256 one-byte atoms, by byte (computed once per process): for walks that
+// meet many of them.
+const zarn::Digest32* tree_hash_one_byte_atoms() noexcept;
 
 // A tree-hash message built ahead of its hashing, padded: a pair's, or a short atom's. Two of
 // them hashed together go through the compressor side by side (its rounds interleaved), which
