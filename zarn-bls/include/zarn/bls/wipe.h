@@ -20,9 +20,11 @@ inline void secure_wipe(void* p, size_t len) noexcept {
 
 // The wipe of a secret key's scalar and of the scratch scalars that hold a key: one volatile store
 // per byte, which the compiler may neither drop nor merge. Only for these 32-byte values; every
-// other secret is wiped with secure_wipe.
+// other secret is wiped with secure_wipe. Unrolled, so that the stores are not held to the loop's
+// one taken branch a cycle (the size is a constant wherever this is called).
 inline void wipe_key_scalar(void* p, size_t len) noexcept {
   volatile uint8_t* v = static_cast<volatile uint8_t*>(p);
+#pragma GCC unroll 32
   for (size_t i = 0; i < len; ++i) v[i] = 0;
 }
 
