@@ -17,6 +17,17 @@ void derive_lamport_sk(std::span<const uint8_t, 32> ikm, std::span<const uint8_t
 
 namespace {
 
+// derive_lamport_sk of two keys with one salt, ikm0's into out0 and ikm1's into out1: the two are
+// independent, so their expansions are hashed together.
+void derive_lamport_sk2(std::span<const uint8_t, 32> ikm0, std::span<const uint8_t, 32> ikm1,
+                        std::span<const uint8_t, 4> salt, std::span<uint8_t, kLamportSize> out0,
+                        std::span<uint8_t, kLamportSize> out1) noexcept {
+  SecretBytes<32> prk0, prk1;
+  hkdf_sha256_extract(salt, ikm0, prk0.data());
+  hkdf_sha256_extract(salt, ikm1, prk1.data());
+  hkdf_sha256_expand2(prk0.span(), prk1.span(), {}, out0, out1);  // 8160 is exactly HKDF-SHA256's maximum
+}
+
 // SHA-256 of each 32-byte chunk of `data`, in place, two chunks at a time: a 32-byte message is one
 // padded block, and two independent blocks compress together.
 void hash_chunks_in_place(std::span<uint8_t> data) noexcept {
@@ -46,15 +57,10 @@ SecretBytes<32> lamport_public_key_digest(std::span<const uint8_t, 32> parent, u
   SecretBytes<32> flipped;
   for (size_t i = 0; i < 32; ++i) flipped[i] = uint8_t(~parent[i]);
 
-  // Both Lamport secrets side by side, so that step 5 hashes one run of 16320 bytes. The two are
-  // independent, so their expansions run together, as do the chunk hashes.
-  SecretBytes<32> prk0, prk1;
-  hkdf_sha256_extract(salt, parent, prk0.data());
-  hkdf_sha256_extract(salt, flipped.span(), prk1.data());
+  // Both Lamport secrets side by side, so that step 5 hashes one run of 16320 bytes.
   SecretBytes<2 * kLamportSize> lamport;
-  // 8160 is exactly HKDF-SHA256's maximum
-  hkdf_sha256_expand2(prk0.span(), prk1.span(), {}, std::span<uint8_t>(lamport.data(), kLamportSize),
-                      std::span<uint8_t>(lamport.data() + kLamportSize, kLamportSize));
+  derive_lamport_sk2(parent, flipped.span(), salt, std::span<uint8_t, kLamportSize>(lamport.data(), kLamportSize),
+                     std::span<uint8_t, kLamportSize>(lamport.data() + kLamportSize, kLamportSize));
   static_assert(2 * kLamportSize % 64 == 0);
   hash_chunks_in_place(lamport.span());
   SecretBytes<32> digest;
