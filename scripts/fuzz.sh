@@ -19,7 +19,8 @@
 # files before and after, and the failing inputs found.
 #
 # Settings (environment): ZARN_FUZZ_BUILD_DIR (build-fuzz), ZARN_FUZZ_WORKERS (all cores),
-# ZARN_FUZZ_CORPUS_MAX (500), ZARN_FUZZ_OUT (campaign folder, default <build dir>/campaign-<time>),
+# ZARN_FUZZ_CORPUS_MAX (500; twice that for streamable, whose corpus holds seeds for every record
+# class of the module), ZARN_FUZZ_OUT (campaign folder, default <build dir>/campaign-<time>),
 # ZARN_BUILD_JOBS (parallel compile jobs, all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -147,8 +148,10 @@ for h in "${HARNESSES[@]}"; do
   log "$h: minimising seeds and finds"  # the scratch corpus holds both
   if "$bin" -merge=1 -merge_control_file="$work/merge.control" "${FUZZ_FLAGS[@]}" \
       "$work/min" "$work/corpus" >"$work/logs/merge.log" 2>&1; then
-    if [ "$(find "$work/min" -maxdepth 1 -type f | wc -l)" -gt "$CORPUS_MAX" ]; then
-      trim_minimised "$work/min" "$CORPUS_MAX" "$work/merge.control" | while read -r name; do
+    cap="$CORPUS_MAX"
+    [ "$h" != streamable ] || cap=$(( CORPUS_MAX * 2 ))
+    if [ "$(find "$work/min" -maxdepth 1 -type f | wc -l)" -gt "$cap" ]; then
+      trim_minimised "$work/min" "$cap" "$work/merge.control" | while read -r name; do
         rm -f "$work/min/$name"
       done
     fi
