@@ -5,8 +5,6 @@
 
 #include <blst.h>
 
-#include <cstring>
-
 #include "zarn/bls/error.h"
 #include "zarn/bls/gtelement.h"
 #include "zarn/bls/public_key.h"
