@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "blst_access.h"
 #include "zarn/bls/aug_scheme.h"
 #include "zarn/bls/gtelement.h"
 #include "zarn/bls/public_key.h"
@@ -57,8 +58,8 @@ void BM_Verify(benchmark::State& state) {
 
 void BM_VerifyRaw(benchmark::State& state) {
   const Keys& k = keys(1);
-  const blst_p1& pk = k.pks[0].point();
-  const blst_p2& sig = k.aggregate.point();
+  const blst_p1& pk = raw(k.pks[0]);
+  const blst_p2& sig = raw(k.aggregate);
   const std::vector<uint8_t>& msg = k.msgs[0];
   for (auto _ : state) {
     blst_p1_affine pk_aff;
@@ -82,7 +83,7 @@ void BM_AggregateVerifyRaw(benchmark::State& state) {
   const Keys& k = keys(size_t(state.range(0)));
   const size_t ctx_words = (blst_pairing_sizeof() + 7) / 8;
   for (auto _ : state) {
-    const blst_p2* sig = &k.aggregate.point();
+    const blst_p2* sig = &raw(k.aggregate);
     bool ok = blst_p2_in_g2(sig);
     blst_p2_affine sig_aff;
     blst_p2_to_affine(&sig_aff, sig);
@@ -93,7 +94,7 @@ void BM_AggregateVerifyRaw(benchmark::State& state) {
     blst_pairing_init(ctx, true, dst(), kAugSchemeDstSize);
     uint8_t aug[48 + kMsgSize];
     for (size_t i = 0; ok && i < k.pks.size(); ++i) {
-      const blst_p1* pk = &k.pks[i].point();
+      const blst_p1* pk = &raw(k.pks[i]);
       if (!blst_p1_in_g1(pk)) ok = false;
       blst_p1_compress(aug, pk);
       std::memcpy(aug + 48, k.msgs[i].data(), kMsgSize);
@@ -113,7 +114,7 @@ void BM_Sign(benchmark::State& state) {
 
 void BM_SignRaw(benchmark::State& state) {
   const Keys& k = keys(1);
-  const blst_scalar& sk = k.sks[0].scalar();
+  const blst_scalar& sk = raw(k.sks[0]);
   for (auto _ : state) {
     blst_p1 pk;
     blst_sk_to_pk_in_g1(&pk, &sk);
@@ -186,7 +187,7 @@ void BM_DeriveChildSk(benchmark::State& state) {
 // blst's own EIP-2333 child derivation: the same Lamport work with the newer KeyGen (which this
 // scheme does not use), the nearest raw sequence blst has.
 void BM_DeriveChildSkRaw(benchmark::State& state) {
-  const blst_scalar& sk = keys(1).sks[0].scalar();
+  const blst_scalar& sk = raw(keys(1).sks[0]);
   uint32_t index = 0;
   for (auto _ : state) {
     blst_scalar child;

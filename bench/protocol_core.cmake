@@ -3,4 +3,4 @@
 #      --benchmark_repetitions=9 (Release build, pinned with taskset).
 zarn_add_bench(protocol_core
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_protocol_core.cpp
-  DEPS zarn-protocol)
+  DEPS zarn-protocol blst::blst)

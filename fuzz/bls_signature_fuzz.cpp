@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Signature doubled = *checked + *checked;
     if (!doubled.is_valid()) std::abort();
   } else if (unchecked.ok()) {
-    if (unchecked->is_valid() || checked.error().code != BLST_POINT_NOT_ON_CURVE) std::abort();
+    if (unchecked->is_valid() || checked.error().code != zarn::bls::BlstStatus::PointNotOnCurve) std::abort();
   } else if (!(checked.error() == unchecked.error())) {
     std::abort();
   }

@@ -205,40 +205,4 @@ NodeResult Allocator::atom_limit_error(size_t len) const {
   return eval_err(kNil, "too many atoms");
 }
 
-NodeResult Allocator::new_g1(const blst_p1& point) {
-  uint8_t out[48];
-  blst_p1_compress(out, &point);
-  return new_atom(out);
-}
-
-NodeResult Allocator::new_g2(const blst_p2& point) {
-  uint8_t out[96];
-  blst_p2_compress(out, &point);
-  return new_atom(out);
-}
-
-EvalOr<blst_p1> Allocator::g1(NodePtr n) const {
-  if (n >= 0) return eval_err(n, "pair found, expected G1 point");
-  auto bytes = atom(n);
-  if (bytes.size() != 48) return eval_err(n, "atom is not G1 size, 48 bytes");
-  blst_p1_affine a;
-  if (blst_p1_uncompress(&a, bytes.data()) != BLST_SUCCESS || !blst_p1_affine_in_g1(&a))
-    return eval_err(n, "atom is not a G1 point");
-  blst_p1 p;
-  blst_p1_from_affine(&p, &a);
-  return p;
-}
-
-EvalOr<blst_p2> Allocator::g2(NodePtr n) const {
-  if (n >= 0) return eval_err(n, "pair found, expected G2 point");
-  auto bytes = atom(n);
-  if (bytes.size() != 96) return eval_err(n, "atom is not G2 size, 96 bytes");
-  blst_p2_affine a;
-  if (blst_p2_uncompress(&a, bytes.data()) != BLST_SUCCESS || !blst_p2_affine_in_g2(&a))
-    return eval_err(n, "atom is not a G2 point");
-  blst_p2 p;
-  blst_p2_from_affine(&p, &a);
-  return p;
-}
-
 }  // namespace veriz

@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "curve_points.h"
 #include "veriz/more_ops.h"
 #include "veriz/op_utils.h"
 
@@ -52,8 +53,8 @@ struct G1 {
   using Point = blst_p1;
   using Affine = blst_p1_affine;
   static constexpr uint64_t kSize = kG1Bytes;
-  static EvalOr<Point> read(const Allocator& a, NodePtr n) { return a.g1(n); }
-  static NodeResult write(Allocator& a, const Point& p) { return a.new_g1(p); }
+  static EvalOr<Point> read(const Allocator& a, NodePtr n) { return g1(a, n); }
+  static NodeResult write(Allocator& a, const Point& p) { return new_g1(a, p); }
   static void add(Point* out, const Point* x, const Point* y) { blst_p1_add_or_double(out, x, y); }
   static void neg(Point* p) { blst_p1_cneg(p, true); }
   static void mult(Point* out, const Point* p, const uint8_t* s, size_t bits) { blst_p1_mult(out, p, s, bits); }
@@ -67,8 +68,8 @@ struct G2 {
   using Point = blst_p2;
   using Affine = blst_p2_affine;
   static constexpr uint64_t kSize = kG2Bytes;
-  static EvalOr<Point> read(const Allocator& a, NodePtr n) { return a.g2(n); }
-  static NodeResult write(Allocator& a, const Point& p) { return a.new_g2(p); }
+  static EvalOr<Point> read(const Allocator& a, NodePtr n) { return g2(a, n); }
+  static NodeResult write(Allocator& a, const Point& p) { return new_g2(a, p); }
   static void add(Point* out, const Point* x, const Point* y) { blst_p2_add_or_double(out, x, y); }
   static void neg(Point* p) { blst_p2_cneg(p, true); }
   static void mult(Point* out, const Point* p, const uint8_t* s, size_t bits) { blst_p2_mult(out, p, s, bits); }
@@ -216,7 +217,7 @@ EvalResult op_pubkey_for_exp(Allocator& a, NodePtr args, uint64_t) {
   blst_scalar s = int_to_bls_scalar(reduce_mod_group_order(k.value));
   blst_p1 out;
   blst_p1_mult(&out, blst_p1_generator(), s.b, 255);
-  return costed(a.new_g1(out), kPubkeyForExpBase + kPubkeyForExpPerByte * k.len);
+  return costed(new_g1(a, out), kPubkeyForExpBase + kPubkeyForExpPerByte * k.len);
 }
 
 EvalResult op_g1_multiply(Allocator& a, NodePtr args, uint64_t max_cost) {
@@ -254,10 +255,10 @@ EvalResult op_bls_pairing_identity(Allocator& a, NodePtr args, uint64_t max_cost
     cost += kPairingPerPair;
     ZARN_CHECK(check_cost(cost, max_cost));
     ZARN_TRY(pn, pair_first(a, it));
-    ZARN_TRY(p, a.g1(pn));
+    ZARN_TRY(p, g1(a, pn));
     it = a.node_view(it).rest;
     ZARN_TRY(qn, pair_first(a, it));
-    ZARN_TRY(q, a.g2(qn));
+    ZARN_TRY(q, g2(a, qn));
     it = a.node_view(it).rest;
     product.add(p, q);
   }
@@ -268,13 +269,13 @@ EvalResult op_bls_pairing_identity(Allocator& a, NodePtr args, uint64_t max_cost
 EvalResult op_bls_verify(Allocator& a, NodePtr args, uint64_t max_cost) {
   if (kPairingBase > max_cost) return cost_exceeded();
   ZARN_TRY(sig_node, pair_first(a, args));
-  ZARN_TRY(sig, a.g2(sig_node));
+  ZARN_TRY(sig, g2(a, sig_node));
   uint64_t cost = kPairingBase;
   PairingProduct product;
   NodePtr it = a.node_view(args).rest;
   while (!is_nil(a, it)) {
     ZARN_TRY(pk_node, pair_first(a, it));
-    ZARN_TRY(pk, a.g1(pk_node));
+    ZARN_TRY(pk, g1(a, pk_node));
     it = a.node_view(it).rest;
     ZARN_TRY(msg_node, pair_first(a, it));
     ZARN_TRY(msg, arg_as_atom(a, msg_node, "bls_verify message"));

@@ -2,6 +2,8 @@
 
 #include <gmp.h>
 
+#include "curve_points.h"
+
 namespace veriz {
 
 namespace detail {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "curve_points.h"
 #include "veriz/allocator.h"
 #include "zarn/platform/hex.h"
 
@@ -137,24 +138,24 @@ TEST(Allocator, SmallNumbersAtTheLimits) {
 
 TEST(Allocator, PointAtoms) {
   Allocator a;
-  EXPECT_EQ(a.g1(*a.new_atom(bytes(48, 0))).error().message, "atom is not a G1 point");
-  EXPECT_EQ(a.g1(*a.new_atom(bytes(47, 0))).error().message, "atom is not G1 size, 48 bytes");
+  EXPECT_EQ(g1(a, *a.new_atom(bytes(48, 0))).error().message, "atom is not a G1 point");
+  EXPECT_EQ(g1(a, *a.new_atom(bytes(47, 0))).error().message, "atom is not G1 size, 48 bytes");
   NodePtr pair = *a.new_pair(kNil, kNil);
-  EXPECT_EQ(a.g1(pair).error(), EvalErr(pair, "pair found, expected G1 point"));
-  EXPECT_EQ(a.g2(pair).error().message, "pair found, expected G2 point");
-  EXPECT_EQ(a.g2(*a.new_atom(bytes(95, 0))).error().message, "atom is not G2 size, 96 bytes");
-  EXPECT_EQ(a.g2(*a.new_atom(bytes(96, 0))).error().message, "atom is not a G2 point");
+  EXPECT_EQ(g1(a, pair).error(), EvalErr(pair, "pair found, expected G1 point"));
+  EXPECT_EQ(g2(a, pair).error().message, "pair found, expected G2 point");
+  EXPECT_EQ(g2(a, *a.new_atom(bytes(95, 0))).error().message, "atom is not G2 size, 96 bytes");
+  EXPECT_EQ(g2(a, *a.new_atom(bytes(96, 0))).error().message, "atom is not a G2 point");
 
   std::vector<uint8_t> inf1(48, 0);
   inf1[0] = 0xC0;
-  ASSERT_TRUE(a.g1(*a.new_atom(inf1)).ok());
+  ASSERT_TRUE(g1(a, *a.new_atom(inf1)).ok());
   std::vector<uint8_t> inf2(96, 0);
   inf2[0] = 0xC0;
-  ASSERT_TRUE(a.g2(*a.new_atom(inf2)).ok());
+  ASSERT_TRUE(g2(a, *a.new_atom(inf2)).ok());
 
   // The generator survives a round trip through its compressed form.
-  NodePtr g = *a.new_g1(*blst_p1_generator());
-  blst_p1 back = *a.g1(g);
+  NodePtr g = *new_g1(a, *blst_p1_generator());
+  blst_p1 back = *g1(a, g);
   EXPECT_TRUE(blst_p1_is_equal(&back, blst_p1_generator()));
 }
 

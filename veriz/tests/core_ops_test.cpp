@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "core_test_util.h"
+#include "curve_points.h"
 #include "veriz/core_ops.h"
 #include "veriz/op_utils.h"
 

@@ -1,5 +1,6 @@
 // BLS12-381 operators: hashing to the groups against RFC 9380 (appendix J) vectors, scalar
 // operators against the published generators, the budget comparisons, and the pairing tests.
+#include <blst.h>
 #include <gmp.h>
 #include <gtest/gtest.h>
 

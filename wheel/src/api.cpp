@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "bls_classes.h"
 #include "module_functions.h"
 #include "protocol_classes.h"
 #include "run_generator.h"
@@ -17,11 +18,6 @@
 #include "zarn/binding/module.h"
 #include "zarn/consensus/condition_opcodes.h"
 #include "zarn/consensus/gen/conditions.h"
-
-#if __has_include("bls_classes.h") && defined(ZARN_WITH_BLS_CLASSES)
-#include "bls_classes.h"
-#define ZARN_ADD_BLS_CLASSES 1
-#endif
 
 namespace zarn::py {
 namespace {
@@ -132,9 +128,7 @@ PyResult<void> populate_module(PyObject* m) {
   ZARN_CHECK(add_function(m, tree_hash_def));
   ZARN_CHECK(add_function(m, get_puzzle_and_solution_for_coin_def));
 
-#ifdef ZARN_ADD_BLS_CLASSES
   if (!add_bls_classes(m)) return failed();
-#endif
 
   return add_compression(m);
 }

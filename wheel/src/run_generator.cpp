@@ -6,8 +6,8 @@
 #include <span>
 #include <vector>
 
-#include "convert_conditions.h"
 #include "function_args.h"
+#include "spend_bundle_conditions.h"
 #include "zarn/binding/args.h"
 #include "zarn/binding/buffer.h"
 #include "zarn/consensus/gen/run_block_generator.h"
@@ -20,7 +20,7 @@ using consensus::NodeSpendBundleConditions;
 using consensus::ValidationResult;
 
 PyObject* wrap_conditions(ValidationResult<NodeSpendBundleConditions>&& r, const veriz::Allocator& a) {
-  return PyClass<SpendBundleConditions>::wrap(convert_spend_bundle_conditions(std::move(r).value(), a));
+  return PyClass<SpendBundleConditions>::wrap(consensus::to_owned(std::move(r).value(), a));
 }
 
 using GeneratorRun = ValidationResult<NodeSpendBundleConditions> (*)(veriz::Allocator&, std::span<const uint8_t>,

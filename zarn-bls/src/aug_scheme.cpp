@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "blst_access.h"
+
 namespace zarn::bls {
 namespace {
 
@@ -35,9 +37,9 @@ class AugmentedMessage {
 };
 
 Signature sign_hash(const SecretKey& sk, const Signature& h) noexcept {
-  blst_p2 sig;
-  blst_sign_pk_in_g1(&sig, &h.point(), &sk.scalar());
-  return Signature(sig);
+  Signature sig;
+  blst_sign_pk_in_g1(&raw(sig), &raw(h), &raw(sk));
+  return sig;
 }
 
 }  // namespace
@@ -56,8 +58,8 @@ Signature sign_with_prefix_key(const SecretKey& sk, const PublicKey& prefix, std
 }
 
 bool verify_augmented(const Signature& sig, const PublicKey& pk, std::span<const uint8_t> message) {
-  blst_p1_affine pk_affine = pk.to_affine();
-  blst_p2_affine sig_affine = sig.to_affine();
+  blst_p1_affine pk_affine = affine(pk);
+  blst_p2_affine sig_affine = affine(sig);
   AugmentedMessage m(pk, message);
   return blst_core_verify_pk_in_g1(&pk_affine, &sig_affine, true, m.data(), m.size(), aug_scheme_dst(),
                                    kAugSchemeDstSize, nullptr, 0) == BLST_SUCCESS;
@@ -69,7 +71,7 @@ bool aggregate_verify_augmented(const Signature& sig, std::span<const PublicKey>
   if (!sig.is_valid()) return false;
   if (pks.empty()) return sig == Signature();
 
-  blst_p2_affine sig_affine = sig.to_affine();
+  blst_p2_affine sig_affine = affine(sig);
   blst_fp12 sig_gt;
   blst_aggregated_in_g2(&sig_gt, &sig_affine);
 
@@ -88,7 +90,7 @@ bool aggregate_verify_augmented(const Signature& sig, std::span<const PublicKey>
     if (!pk.is_valid()) return false;
     pk.to_bytes(buffer.data());
     if (!messages[i].empty()) std::memcpy(buffer.data() + PublicKey::kSize, messages[i].data(), messages[i].size());
-    blst_p1_affine pk_affine = pk.to_affine();
+    blst_p1_affine pk_affine = affine(pk);
     if (blst_pairing_aggregate_pk_in_g1(ctx, &pk_affine, nullptr, buffer.data(), PublicKey::kSize + messages[i].size(),
                                         nullptr, 0) != BLST_SUCCESS) {
       return false;

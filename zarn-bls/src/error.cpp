@@ -1,5 +1,7 @@
 #include "zarn/bls/error.h"
 
+#include "blst_access.h"
+
 namespace zarn::bls {
 namespace {
 
@@ -14,7 +16,7 @@ constexpr std::string_view kCodeNames[] = {
     "BLST_BAD_SCALAR",
 };
 
-void append_code(std::string& sink, BLST_ERROR code) {
+void append_code(std::string& sink, BlstStatus code) {
   auto v = static_cast<uint32_t>(code);
   if (v < std::size(kCodeNames)) {
     sink += kCodeNames[v];
@@ -27,7 +29,7 @@ void append_code(std::string& sink, BLST_ERROR code) {
 
 }  // namespace
 
-std::string blst_error_name(BLST_ERROR code) {
+std::string blst_error_name(BlstStatus code) {
   std::string s;
   append_code(s, code);
   return s;

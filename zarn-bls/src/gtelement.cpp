@@ -2,19 +2,33 @@
 
 #include <cstring>
 
+#include "blst_access.h"
+
 namespace zarn::bls {
 
 GTElement GTElement::pairing(const PublicKey& g1, const Signature& g2) noexcept {
   // An identity becomes the all-zero affine point, for which blst's Miller loop gives one. The
   // points are always passed: blst reads a null argument as the generator.
-  blst_p1_affine p = g1.to_affine();
-  blst_p2_affine q = g2.to_affine();
+  blst_p1_affine p = affine(g1);
+  blst_p2_affine q = affine(g2);
   blst_fp12 loop;
   blst_miller_loop(&loop, &q, &p);
   GTElement r;
-  blst_final_exp(&r.v_, &loop);
+  blst_final_exp(&raw(r), &loop);
   return r;
 }
+
+GTElement GTElement::one() noexcept { return from_raw<GTElement>(*blst_fp12_one()); }
+
+GTElement GTElement::mul(const GTElement& other) const noexcept {
+  GTElement r;
+  blst_fp12_mul(&raw(r), &raw(*this), &raw(other));
+  return r;
+}
+
+void GTElement::mul_assign(const GTElement& other) noexcept { blst_fp12_mul(&raw(*this), &raw(*this), &raw(other)); }
+
+bool operator==(const GTElement& a, const GTElement& b) noexcept { return blst_fp12_is_equal(&raw(a), &raw(b)); }
 
 GTElement GTElement::from_bytes(std::span<const uint8_t, kSize> bytes) noexcept {
   GTElement r;

@@ -1,5 +1,6 @@
 #include "zarn/bls/secret_key.h"
 
+#include "blst_access.h"
 #include "zarn/bls/text_forms.h"
 
 namespace zarn::bls {
@@ -13,7 +14,7 @@ Result<SecretKey, BlsError> SecretKey::from_bytes(std::span<const uint8_t, kSize
     wipe_key_scalar(&s, sizeof s);
     return Err(BlsError{BlsErrorKind::SecretKeyGroupOrder});
   }
-  SecretKey key(s);
+  SecretKey key = from_raw<SecretKey>(s);
   wipe_key_scalar(&s, sizeof s);
   return key;
 }
@@ -24,7 +25,7 @@ SecretKey SecretKey::from_seed(std::span<const uint8_t> seed) {
   blst_keygen_v3(&s, seed.data(), seed.size(), nullptr, 0);
   // blst reduces mod r, so the range check cannot fail; a zero key is accepted like any other.
   bool in_range = blst_scalar_fr_check(&s);
-  SecretKey key(s);
+  SecretKey key = from_raw<SecretKey>(s);
   wipe_key_scalar(&s, sizeof s);
   if (!in_range) zarn::panic("from_seed");
   return key;
@@ -32,7 +33,7 @@ SecretKey SecretKey::from_seed(std::span<const uint8_t> seed) {
 
 SecretBytes<SecretKey::kSize> SecretKey::to_bytes() const noexcept {
   SecretBytes<kSize> out;
-  blst_bendian_from_scalar(out.data(), &s_);
+  blst_bendian_from_scalar(out.data(), &raw(*this));
   return out;
 }
 
@@ -59,10 +60,12 @@ void SecretKey::update_digest(Sha256& state) const noexcept {
   state.update(bytes.span());
 }
 
+void SecretKey::to_bytes(uint8_t out[kSize]) const noexcept { blst_bendian_from_scalar(out, &raw(*this)); }
+
 PublicKey SecretKey::public_key() const noexcept {
-  blst_p1 p;
-  blst_sk_to_pk_in_g1(&p, &s_);
-  return PublicKey(p);
+  PublicKey pk;
+  blst_sk_to_pk_in_g1(&raw(pk), &raw(*this));
+  return pk;
 }
 
 SecretKey SecretKey::derive_hardened(uint32_t index) const noexcept {
@@ -82,8 +85,8 @@ SecretKey SecretKey::derive_unhardened(uint32_t index) const {
   blst_scalar n;
   if (!blst_scalar_from_be_bytes(&n, digest.data(), digest.size())) zarn::panic("assertion failed: success");
   blst_scalar sum;
-  bool nonzero = blst_sk_add_n_check(&sum, &s_, &n);
-  SecretKey child(sum);
+  bool nonzero = blst_sk_add_n_check(&sum, &raw(*this), &n);
+  SecretKey child = from_raw<SecretKey>(sum);
   wipe_key_scalar(&sum, sizeof sum);
   if (!nonzero) zarn::panic("assertion failed: success");
   return child;
@@ -91,7 +94,7 @@ SecretKey SecretKey::derive_unhardened(uint32_t index) const {
 
 bool operator==(const SecretKey& a, const SecretKey& b) noexcept {
   uint8_t diff = 0;
-  for (size_t i = 0; i < SecretKey::kSize; ++i) diff |= a.s_.b[i] ^ b.s_.b[i];
+  for (size_t i = 0; i < SecretKey::kSize; ++i) diff |= a.s_[i] ^ b.s_[i];
   return diff == 0;
 }
 

@@ -10,6 +10,7 @@
 namespace {
 
 using zarn::bls::BlsError;
+using zarn::bls::BlstStatus;
 using zarn::bls::BlsErrorKind;
 
 TEST(BlsError, DebugAndDisplayTexts) {
@@ -27,9 +28,9 @@ TEST(BlsError, DebugAndDisplayTexts) {
        "G1InfinityInvalidBits",
        "Given G1 non-infinity element must start with 0b10"},
       {{BlsErrorKind::G1InfinityNotZero}, "G1InfinityNotZero", "G1 non-infinity element can't have only zeros"},
-      {BlsError::invalid_public_key(BLST_POINT_NOT_ON_CURVE), "InvalidPublicKey(BLST_POINT_NOT_ON_CURVE)",
+      {BlsError::invalid_public_key(BlstStatus::PointNotOnCurve), "InvalidPublicKey(BLST_POINT_NOT_ON_CURVE)",
        "PublicKey is invalid (BLST ERROR: BLST_POINT_NOT_ON_CURVE)"},
-      {BlsError::invalid_signature(BLST_BAD_ENCODING), "InvalidSignature(BLST_BAD_ENCODING)",
+      {BlsError::invalid_signature(BlstStatus::BadEncoding), "InvalidSignature(BLST_BAD_ENCODING)",
        "Signature is invalid (BLST ERROR: BLST_BAD_ENCODING)"},
   };
   for (const Case& c : cases) {
@@ -48,7 +49,7 @@ TEST(BlsError, CodeNamesFollowBlstOrder) {
                          "BLST_VERIFY_FAIL",
                          "BLST_PK_IS_INFINITY",
                          "BLST_BAD_SCALAR"};
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(zarn::bls::blst_error_name(static_cast<BLST_ERROR>(i)), names[i]);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(zarn::bls::blst_error_name(static_cast<BlstStatus>(i)), names[i]);
 }
 
 // The text branch of the JSON reader: optional lowercase "0x", hex of either case, exact length.

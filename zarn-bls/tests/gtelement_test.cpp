@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 
+#include "blst_access.h"
 #include "test_util.h"
 #include "zarn/bls/aug_scheme.h"
 
@@ -46,9 +47,9 @@ TEST(GTElement, Bilinearity) {
   SecretKey k = SecretKey::from_seed(std::vector<uint8_t>(32, 3));
   PublicKey pk = k.public_key();
   Signature h = hash_message_to_g2(zarn::bls::test::as_bytes("m"));
-  blst_p2 sig;
-  blst_sign_pk_in_g1(&sig, &h.point(), &k.scalar());
-  EXPECT_EQ(GTElement::pairing(g1, Signature(sig)), GTElement::pairing(pk, h));
+  Signature sig;
+  blst_sign_pk_in_g1(&raw(sig), &raw(h), &raw(k));
+  EXPECT_EQ(GTElement::pairing(g1, sig), GTElement::pairing(pk, h));
 }
 
 TEST(GTElement, BytesAreTakenUnchanged) {

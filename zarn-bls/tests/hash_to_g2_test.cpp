@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "blst_access.h"
 #include "test_util.h"
 #include "zarn/bls/signature.h"
 
@@ -24,7 +25,7 @@ TEST(HashToG2, Rfc9380AppendixJ101) {
   for (const Rfc9380Case& c : kCases) {
     Signature p = hash_to_g2(as_bytes(c.msg), as_bytes(dst));
     uint8_t uncompressed[192];
-    blst_p2_serialize(uncompressed, &p.point());
+    blst_p2_serialize(uncompressed, &raw(p));
     EXPECT_EQ(hex(uncompressed), c.point) << "msg \"" << c.msg << "\"";
     EXPECT_TRUE(p.is_valid());
   }

@@ -42,8 +42,8 @@ TEST(PublicKey, DecodingChain) {
   const BlsError not_canonical{BlsErrorKind::G1NotCanonical};
   const BlsError invalid_bits{BlsErrorKind::G1InfinityInvalidBits};
   const BlsError not_zero{BlsErrorKind::G1InfinityNotZero};
-  const BlsError bad_encoding = BlsError::invalid_public_key(BLST_BAD_ENCODING);
-  const BlsError not_on_curve = BlsError::invalid_public_key(BLST_POINT_NOT_ON_CURVE);
+  const BlsError bad_encoding = BlsError::invalid_public_key(BlstStatus::BadEncoding);
+  const BlsError not_on_curve = BlsError::invalid_public_key(BlstStatus::PointNotOnCurve);
   const Case cases[] = {
       {"identity", pattern(0xc0), std::nullopt, std::nullopt},
       {"infinity with a non-zero last byte", pattern(0xc0, 0x01), not_canonical, not_canonical},

@@ -1,5 +1,6 @@
 #include "zarn/bls/secret_key.h"
 
+#include <blst.h>
 #include <gtest/gtest.h>
 #include <openssl/bn.h>
 #include <openssl/evp.h>

@@ -34,8 +34,8 @@ TEST(Signature, DecodingChain) {
   struct Case {
     const char* what;
     Bytes96 bytes;
-    std::optional<BLST_ERROR> checked;
-    std::optional<BLST_ERROR> unchecked;
+    std::optional<BlstStatus> checked;
+    std::optional<BlstStatus> unchecked;
   };
   Bytes96 x1_is_p = unhex_array<96>(std::string(kP) + std::string(96, '0'));
   x1_is_p[0] |= 0x80;
@@ -44,14 +44,14 @@ TEST(Signature, DecodingChain) {
   Bytes96 outside_g2 = pattern(0x80, 0x02);  // x = 2: on the curve, not in G2
   const Case cases[] = {
       {"identity", pattern(0xc0), std::nullopt, std::nullopt},
-      {"all zero: compression bit clear", pattern(0x00), BLST_BAD_ENCODING, BLST_BAD_ENCODING},
-      {"infinity with the sign bit", pattern(0xe0), BLST_BAD_ENCODING, BLST_BAD_ENCODING},
-      {"infinity with a non-zero last byte", pattern(0xc0, 0x01), BLST_BAD_ENCODING, BLST_BAD_ENCODING},
-      {"infinity with a stray low bit", pattern(0xc1), BLST_BAD_ENCODING, BLST_BAD_ENCODING},
-      {"imaginary half of x = p", x1_is_p, BLST_BAD_ENCODING, BLST_BAD_ENCODING},
-      {"real half of x = p", x0_is_p, BLST_BAD_ENCODING, BLST_BAD_ENCODING},
-      {"x = 0, not on the curve", pattern(0x80), BLST_POINT_NOT_ON_CURVE, BLST_POINT_NOT_ON_CURVE},
-      {"x = 2, on the curve outside G2", outside_g2, BLST_POINT_NOT_ON_CURVE, std::nullopt},
+      {"all zero: compression bit clear", pattern(0x00), BlstStatus::BadEncoding, BlstStatus::BadEncoding},
+      {"infinity with the sign bit", pattern(0xe0), BlstStatus::BadEncoding, BlstStatus::BadEncoding},
+      {"infinity with a non-zero last byte", pattern(0xc0, 0x01), BlstStatus::BadEncoding, BlstStatus::BadEncoding},
+      {"infinity with a stray low bit", pattern(0xc1), BlstStatus::BadEncoding, BlstStatus::BadEncoding},
+      {"imaginary half of x = p", x1_is_p, BlstStatus::BadEncoding, BlstStatus::BadEncoding},
+      {"real half of x = p", x0_is_p, BlstStatus::BadEncoding, BlstStatus::BadEncoding},
+      {"x = 0, not on the curve", pattern(0x80), BlstStatus::PointNotOnCurve, BlstStatus::PointNotOnCurve},
+      {"x = 2, on the curve outside G2", outside_g2, BlstStatus::PointNotOnCurve, std::nullopt},
       {"generator", unhex_array<96>(kGeneratorHex), std::nullopt, std::nullopt},
   };
   for (const Case& c : cases) {

@@ -11,8 +11,6 @@
 // that is already mapped; limits and results do not depend on where the buffers came from.
 #pragma once
 
-#include <blst.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -161,8 +159,6 @@ class Allocator {
     std::memcpy(dst + (len - 8), &be_lo, 8);
     return push_atom(static_cast<uint32_t>(start), static_cast<uint32_t>(start + len));
   }
-  NodeResult new_g1(const blst_p1& point);
-  NodeResult new_g2(const blst_p2& point);
   // Appends `len` bytes that the caller then fills through the returned pointer (valid until the
   // arena next grows); the atom's bytes are undefined until filled.
   EvalOr<std::pair<NodePtr, uint8_t*>> new_atom_uninit(size_t len);
@@ -184,8 +180,6 @@ class Allocator {
     return a.end - a.start;
   }
   Number number(NodePtr n) const { return number_from_atom_bytes(atom(n)); }
-  EvalOr<blst_p1> g1(NodePtr n) const;
-  EvalOr<blst_p2> g2(NodePtr n) const;
 
   size_t heap_size() const noexcept { return u8_vec_.size(); }
   size_t pair_count() const noexcept { return pair_vec_.size(); }

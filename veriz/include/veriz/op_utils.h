@@ -7,8 +7,6 @@
 // text of an error.
 #pragma once
 
-#include <blst.h>
-
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -170,9 +168,5 @@ const Number& group_order();
 
 // n mod r in [0, r).
 Number reduce_mod_group_order(const Number& n);
-
-// The scalar |n| (little-endian, at most 32 bytes, below r), negated mod r when n < 0. Anything
-// else is a fatal internal error: callers pass the result of reduce_mod_group_order.
-blst_scalar int_to_bls_scalar(const Number& n);
 
 }  // namespace veriz

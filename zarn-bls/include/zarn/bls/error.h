@@ -1,8 +1,6 @@
 // The error kinds of BLS decoding and their two text forms.
 #pragma once
 
-#include <blst.h>
-
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,13 +16,26 @@ enum class BlsErrorKind : uint8_t {
   InvalidSignature,  // carries the blst status code
 };
 
+// blst's status codes, by blst's own numbers (BLST_SUCCESS is 0, and so on in this order);
+// a code past these is kept by its number.
+enum class BlstStatus : int {
+  Success,
+  BadEncoding,
+  PointNotOnCurve,
+  PointNotInGroup,
+  AggrTypeMismatch,
+  VerifyFail,
+  PkIsInfinity,
+  BadScalar,
+};
+
 // A plain value: the kind and, for InvalidPublicKey and InvalidSignature, blst's status code.
 struct BlsError {
   BlsErrorKind kind;
-  BLST_ERROR code = BLST_SUCCESS;
+  BlstStatus code = BlstStatus::Success;
 
-  static BlsError invalid_public_key(BLST_ERROR c) noexcept { return {BlsErrorKind::InvalidPublicKey, c}; }
-  static BlsError invalid_signature(BLST_ERROR c) noexcept { return {BlsErrorKind::InvalidSignature, c}; }
+  static BlsError invalid_public_key(BlstStatus c) noexcept { return {BlsErrorKind::InvalidPublicKey, c}; }
+  static BlsError invalid_signature(BlstStatus c) noexcept { return {BlsErrorKind::InvalidSignature, c}; }
 
   // Appends the Debug form: the variant name, and for the two coded variants the code's name in
   // parentheses, e.g. "InvalidSignature(BLST_BAD_ENCODING)".
@@ -42,6 +53,6 @@ struct BlsError {
 
 // The name of a blst status code, e.g. "BLST_POINT_NOT_ON_CURVE"; a code past the eight this blst
 // version has prints as "BLST_ERROR(<number>)".
-std::string blst_error_name(BLST_ERROR code);
+std::string blst_error_name(BlstStatus code);
 
 }  // namespace zarn::bls

@@ -3,8 +3,6 @@
 // coefficient order), copied in and out unchanged and never checked.
 #pragma once
 
-#include <blst.h>
-
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -21,7 +19,6 @@
 
 namespace zarn::bls {
 
-static_assert(sizeof(blst_fp12) == 576, "the byte form is blst's Fp12 memory image");
 static_assert(std::endian::native == std::endian::little, "the byte form assumes little-endian limbs");
 
 class GTElement {
@@ -31,10 +28,9 @@ class GTElement {
 
   // All 576 bytes zero (not the one; see one()).
   GTElement() noexcept : v_{} {}
-  explicit GTElement(const blst_fp12& value) noexcept : v_(value) {}
 
   // The multiplicative identity.
-  static GTElement one() noexcept { return GTElement(*blst_fp12_one()); }
+  static GTElement one() noexcept;
 
   // e(g1, g2): the Miller loop on (g2, g1), then the final exponentiation. No subgroup test; either
   // point the identity gives one().
@@ -48,16 +44,12 @@ class GTElement {
   void update_digest(Sha256& state) const noexcept;
   Digest32 get_hash() const noexcept;
 
-  GTElement mul(const GTElement& other) const noexcept {
-    GTElement r;
-    blst_fp12_mul(&r.v_, &v_, &other.v_);
-    return r;
-  }
-  void mul_assign(const GTElement& other) noexcept { blst_fp12_mul(&v_, &v_, &other.v_); }
+  GTElement mul(const GTElement& other) const noexcept;
+  void mul_assign(const GTElement& other) noexcept;
   friend GTElement operator*(const GTElement& a, const GTElement& b) noexcept { return a.mul(b); }
 
   // All 576 bytes equal (blst's comparison, which has no early exit).
-  friend bool operator==(const GTElement& a, const GTElement& b) noexcept { return blst_fp12_is_equal(&a.v_, &b.v_); }
+  friend bool operator==(const GTElement& a, const GTElement& b) noexcept;
 
   // 1152 lowercase hex digits; the JSON form is "0x" and the digits.
   std::string format_hex() const;
@@ -66,10 +58,11 @@ class GTElement {
   // (InvalidHex), decoding to exactly 576 bytes (InvalidLength naming "GTElement").
   static Result<GTElement, JsonBytesError> from_hex_json_text(std::string_view text) noexcept;
 
-  const blst_fp12& value() const noexcept { return v_; }
-
  private:
-  blst_fp12 v_;
+  friend struct BlstAccess;
+  // blst_fp12 (twelve Fp elements of six 64-bit limbs), held as its limbs: the byte form is this
+  // memory image. src/blst_access.h is blst's view of it.
+  uint64_t v_[72];
 };
 
 }  // namespace zarn::bls

@@ -7,8 +7,6 @@
 // forms are to_bytes() and to_hex_json(), both returned in self-wiping buffers.
 #pragma once
 
-#include <blst.h>
-
 #include <cstdint>
 #include <span>
 #include <string>
@@ -51,7 +49,7 @@ class SecretKey {
 
   // The 32 bytes big-endian, in a buffer that wipes itself.
   SecretBytes<kSize> to_bytes() const noexcept;
-  void to_bytes(uint8_t out[kSize]) const noexcept { blst_bendian_from_scalar(out, &s_); }
+  void to_bytes(uint8_t out[kSize]) const noexcept;
   // The JSON form, "0x" and 64 lowercase hex digits, in a buffer that wipes itself (text()).
   SecretBytes<2 + 2 * kSize> to_hex_json() const noexcept;
   // The text branch of the JSON reader: decode_bls_hex_text naming "PrivateKey" into a wiped
@@ -73,11 +71,10 @@ class SecretKey {
   // Constant-time scalar equality.
   friend bool operator==(const SecretKey& a, const SecretKey& b) noexcept;
 
-  const blst_scalar& scalar() const noexcept { return s_; }
-
  private:
-  explicit SecretKey(const blst_scalar& s) noexcept : s_(s) {}
-  blst_scalar s_;  // little-endian, as blst holds it
+  friend struct BlstAccess;
+  // blst_scalar: the 32 bytes little-endian, as blst holds them (src/blst_access.h is blst's view).
+  uint8_t s_[kSize];
 };
 
 // The EIP-2333 Lamport secret: HKDF-SHA256 with `salt` over `ikm` (nothing appended), expanded

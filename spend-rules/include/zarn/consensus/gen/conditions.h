@@ -54,43 +54,58 @@ class NewCoinSet {
 
 using AggSigList = std::vector<std::pair<NodePtr, NodePtr>>;  // (public key, message)
 
+// The fields of a spend's result and of a bundle's, in record order, as X(name, node form, owned
+// form). The node form refers to nodes of the run's arena (NodeSpend, NodeSpendBundleConditions);
+// the owned form is the self-contained record of spend_bundle_conditions.h (zarn::Spend,
+// zarn::SpendBundleConditions). Both structs and the conversion between them are generated from
+// these lists, so a field added here is added to all three.
+#define ZARN_SPEND_FIELDS(X)                                                      \
+  X(coin_id, Hash32, Bytes32)                                                     \
+  X(parent_id, NodePtr, Bytes32)                                                  \
+  X(puzzle_hash, NodePtr, Bytes32)                                                \
+  X(coin_amount, uint64_t, uint64_t)                                              \
+  X(height_relative, std::optional<uint32_t>, std::optional<uint32_t>)            \
+  X(seconds_relative, std::optional<uint64_t>, std::optional<uint64_t>)           \
+  X(before_height_relative, std::optional<uint32_t>, std::optional<uint32_t>)     \
+  X(before_seconds_relative, std::optional<uint64_t>, std::optional<uint64_t>)    \
+  X(birth_height, std::optional<uint32_t>, std::optional<uint32_t>)               \
+  X(birth_seconds, std::optional<uint64_t>, std::optional<uint64_t>)              \
+  X(create_coin, NewCoinSet, CreatedCoins)                                        \
+  X(agg_sig_me, AggSigList, AggSigPairs)                                          \
+  X(agg_sig_parent, AggSigList, AggSigPairs)                                      \
+  X(agg_sig_puzzle, AggSigList, AggSigPairs)                                      \
+  X(agg_sig_amount, AggSigList, AggSigPairs)                                      \
+  X(agg_sig_puzzle_amount, AggSigList, AggSigPairs)                               \
+  X(agg_sig_parent_amount, AggSigList, AggSigPairs)                               \
+  X(agg_sig_parent_puzzle, AggSigList, AggSigPairs)                               \
+  X(flags, uint32_t, uint32_t)
+
+#define ZARN_SPEND_BUNDLE_FIELDS(X)                                               \
+  X(spends, std::vector<NodeSpend>, std::vector<Spend>)                           \
+  X(reserve_fee, uint64_t, uint64_t)                                              \
+  X(height_absolute, uint32_t, uint32_t)                                          \
+  X(seconds_absolute, uint64_t, uint64_t)                                         \
+  X(before_height_absolute, std::optional<uint32_t>, std::optional<uint32_t>)     \
+  X(before_seconds_absolute, std::optional<uint64_t>, std::optional<uint64_t>)    \
+  X(agg_sig_unsafe, AggSigList, AggSigPairs)                                      \
+  X(cost, uint64_t, uint64_t)                                                     \
+  X(removal_amount, uint128_t, u128)                                              \
+  X(addition_amount, uint128_t, u128)
+
+#define ZARN_NODE_FIELD_(name, node, owned) node name{};
+
 struct NodeSpend {
-  Hash32 coin_id{};
-  NodePtr parent_id = veriz::kNil;
-  NodePtr puzzle_hash = veriz::kNil;
-  uint64_t coin_amount = 0;
-  std::optional<uint32_t> height_relative;
-  std::optional<uint64_t> seconds_relative;
-  std::optional<uint32_t> before_height_relative;
-  std::optional<uint64_t> before_seconds_relative;
-  std::optional<uint32_t> birth_height;
-  std::optional<uint64_t> birth_seconds;
-  NewCoinSet create_coin;
-  AggSigList agg_sig_me;
-  AggSigList agg_sig_parent;
-  AggSigList agg_sig_puzzle;
-  AggSigList agg_sig_amount;
-  AggSigList agg_sig_puzzle_amount;
-  AggSigList agg_sig_parent_amount;
-  AggSigList agg_sig_parent_puzzle;
-  uint32_t flags = 0;
+  ZARN_SPEND_FIELDS(ZARN_NODE_FIELD_)
 
   NodeSpend(NodePtr parent, uint64_t amount, NodePtr puzzle, const Hash32& id)
       : coin_id(id), parent_id(parent), puzzle_hash(puzzle), coin_amount(amount) {}
 };
 
 struct NodeSpendBundleConditions {
-  std::vector<NodeSpend> spends;
-  uint64_t reserve_fee = 0;
-  uint32_t height_absolute = 0;
-  uint64_t seconds_absolute = 0;
-  std::optional<uint32_t> before_height_absolute;
-  std::optional<uint64_t> before_seconds_absolute;
-  AggSigList agg_sig_unsafe;
-  uint64_t cost = 0;
-  uint128_t removal_amount = 0;
-  uint128_t addition_amount = 0;
+  ZARN_SPEND_BUNDLE_FIELDS(ZARN_NODE_FIELD_)
 };
+
+#undef ZARN_NODE_FIELD_
 
 // Bundle-wide bookkeeping of one run, consumed by validate_conditions. Node collections are kept
 // in condition order (they are only ever checked element by element, so repeats are harmless).
