@@ -332,10 +332,14 @@ struct StreamableClass {
         }
         Py_ssize_t len = 0;
         const char* k = PyUnicode_AsUTF8AndSize(key, &len);
-        if (!k) return nullptr;
-        const std::string_view wanted(k, size_t(len));
+        // A name with no UTF-8 form (a lone surrogate) names no field either.
+        if (!k) {
+          if (!PyErr_ExceptionMatches(PyExc_UnicodeEncodeError)) return nullptr;
+          PyErr_Clear();
+        }
+        const std::string_view wanted = k ? std::string_view(k, size_t(len)) : std::string_view();
         bool found = false, converted = true;
-        all_fields<T>([&](const auto& f) {
+        if (k) all_fields<T>([&](const auto& f) {
           if (f.name != wanted) return true;
           using F = typename std::decay_t<decltype(f)>::type;
           found = true;
