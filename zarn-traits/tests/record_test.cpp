@@ -70,6 +70,16 @@ struct Marked {
   ZARN_RECORD(Marked, height)
 };
 
+// Parts of every kind the hash feeds through its buffer: a list of records of varying size, an
+// option of a record, a list of bounded records, a string.
+struct Bulk {
+  std::vector<Shape> shapes;
+  std::optional<Shape> big;
+  std::vector<Mark> marks;
+  std::string tail;
+  ZARN_RECORD(Bulk, shapes, big, marks, tail)
+};
+
 }  // namespace
 
 template <>
@@ -224,6 +234,38 @@ TEST(Record, WideAndBaselineCopiesWriteWhatTheyStream) {
     }
   }
   wire::detail::set_wide_copies(was);
+}
+
+// Values larger than the hash's buffer are fed through it in pieces: the hash is that of the
+// streamed form whatever falls on the buffer's edges (strings and records shorter than, as long
+// as and longer than the buffer, at every offset of it).
+TEST(Record, HashOfLargeValuesIsThatOfTheStreamedForm) {
+  const auto text = [](size_t n, size_t seed) {
+    std::string s(n, 'a');
+    for (size_t i = 0; i < n; ++i) s[i] = char(0x21 + (seed * 13 + i) % 90);
+    return s;
+  };
+  const size_t chunk = detail::DigestChunks::kSize;
+  const size_t lengths[] = {0, 1, 63, 64, 65, chunk - 20, chunk - 11, chunk - 10, chunk - 9, chunk, chunk + 1, 3 * chunk + 5};
+  for (size_t n : lengths) {
+    for (size_t shift = 0; shift < 3; ++shift) {
+      Bulk b;
+      for (size_t i = 0; i < 3 + shift * 40; ++i)
+        b.shapes.push_back(Shape{text((n + i * 37) % (chunk + 50), i), std::vector<Point>(i % 4, Point{1, 2}),
+                                 std::nullopt, i % 2 == 0});
+      if (shift != 1) b.big = Shape{text(n, 3), {{5, 6}}, Point{7, 8}, true};
+      for (size_t i = 0; i < n / 8; ++i) b.marks.push_back(Mark{{1, 2}, i % 2 ? std::optional<uint32_t>(i) : std::nullopt, Point{3, 4}});
+      b.tail = text(n + shift, 9);
+      Buffer streamed;
+      ASSERT_TRUE(stream(b, streamed).ok());
+      EXPECT_EQ(get_hash(b), sha256(streamed)) << n << ' ' << shift;
+      // Parts as values of their own: a list and an option of a record.
+      Buffer list, option;
+      ASSERT_TRUE(stream(b.shapes, list).ok() && stream(b.big, option).ok());
+      EXPECT_EQ(get_hash(b.shapes), sha256(list)) << n << ' ' << shift;
+      EXPECT_EQ(get_hash(b.big), sha256(option)) << n << ' ' << shift;
+    }
+  }
 }
 
 TEST(Record, EqualityAndHash) {
