@@ -320,7 +320,7 @@ struct RecordStreamable {
   // The position is a value threaded through the writes, with no lambda that captures it: a
   // lambda per field the compiler does not inline keeps it in memory, a store and a load per field.
   template <size_t... I>
-  [[gnu::always_inline]] static uint8_t* write_fields(const T& v, uint8_t* p, std::index_sequence<I...>) {
+  static uint8_t* write_fields(const T& v, uint8_t* p, std::index_sequence<I...>) {
     ((p = Streamable<typename std::decay_t<decltype(std::get<I>(record_fields<T>))>::type>::write(
           std::get<I>(record_fields<T>).get(v), p)),
      ...);
