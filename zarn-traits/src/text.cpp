@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <iterator>
 
 #include "zarn/traits/primitives.h"
@@ -47,6 +49,11 @@ bool escaped(uint32_t cp) {
 }  // namespace
 
 std::string_view unicode_version() noexcept { return ZARN_UNICODE_VERSION; }
+
+void text_size_mismatch() noexcept {
+  std::fputs("fatal: a record's text does not match its counted size\n", stderr);
+  std::abort();
+}
 
 void append_debug_string(std::string& out, std::string_view s) {
   out += '"';

@@ -1,4 +1,6 @@
 // The declaration mechanism: one ZARN_RECORD line drives every operation.
+#include <algorithm>
+
 #include "test_util.h"
 
 namespace zarn {
@@ -57,6 +59,17 @@ struct Spendish {
 enum class Color : uint8_t { Red = 1, Green = 2 };
 constexpr bool zarn_enum_valid(Color, uint8_t code) { return code == 1 || code == 2; }
 std::string_view zarn_enum_name(Color c) { return c == Color::Red ? "Red" : "Green"; }
+
+// A part of every kind the text form writes.
+struct Texts {
+  std::string s;
+  u128 big;
+  std::optional<std::tuple<uint8_t, bool>> pair;
+  std::vector<std::optional<uint64_t>> list;
+  Color color;
+  Spendish renamed;
+  ZARN_RECORD(Texts, s, big, pair, list, color, renamed)
+};
 
 // Keeps the generated operations but parses its own way: only even heights are accepted.
 struct EvenOnly {
@@ -288,6 +301,37 @@ TEST(Record, TextForm) {
   const Shape s{"sq", {{1, 2}}, Point{5, 6}, true};
   EXPECT_EQ(to_text(s), "Shape { label: \"sq\", points: [Point { x: 1, y: 2 }], center: Some(Point { x: 5, y: 6 }), closed: true }");
   EXPECT_EQ(to_text(Spendish{7}), "PySpendish { height: 7 }");
+}
+
+// The text counted, then written to memory of that size, is the appended text; a character beyond
+// ASCII is noted (an escaped one is not).
+TEST(Record, SizedTextIsTheAppendedText) {
+  const u128 max = ~u128(0);
+  const std::string strings[] = {"", "plain", std::string("\0\t\n\r\"\\'", 7), "\x01\x1f\x7f", "caf\xc3\xa9",
+                                 "\xc2\xa0nbsp", "\xf0\x9f\x98\x80", std::string(300, 'x')};
+  for (const std::string& s : strings) {
+    for (int shape = 0; shape < 3; ++shape) {
+      Texts t{s, shape == 0 ? 0 : shape == 1 ? max : u128(1) << 64, std::nullopt, {}, Color::Green, {7}};
+      if (shape > 0) t.pair = std::tuple<uint8_t, bool>{255, shape == 1};
+      if (shape == 2) t.list = {std::nullopt, 0, UINT64_MAX};
+      const std::string text = to_text(t);
+      TextCount count;
+      Streamable<Texts>::debug_fmt(t, count);
+      EXPECT_EQ(count.size, text.size()) << text;
+      EXPECT_EQ(count.ascii, std::all_of(text.begin(), text.end(), [](char c) { return uint8_t(c) < 0x80; })) << text;
+      std::string written(count.size, '\0');
+      TextSpan out{written.data()};
+      Streamable<Texts>::debug_fmt(t, out);
+      EXPECT_EQ(out.end, written.data() + written.size()) << text;
+      EXPECT_EQ(written, text);
+    }
+  }
+  TextCount count;
+  Streamable<std::string>::debug_fmt("caf\xc3\xa9", count);
+  EXPECT_FALSE(count.ascii);
+  count = {};
+  Streamable<std::string>::debug_fmt("\xc2\xa0", count);
+  EXPECT_TRUE(count.ascii);
 }
 
 TEST(Record, OverriddenOperation) {

@@ -48,7 +48,8 @@ struct FixedBlsLeaf {
     v.to_bytes(bytes);
     h.write(bytes, N);
   }
-  static void debug_fmt(const V& v, std::string& out) { out += v.format_hex(); }
+  template <typename Out>
+  static void debug_fmt(const V& v, Out& out) { out += v.format_hex(); }
 };
 
 template <typename V>
@@ -106,7 +107,8 @@ struct Streamable<bls::Encoded<V>> {
   static void update_digest(const E& v, Sha256& d) noexcept { d.update(v.bytes()); }
   static bool eq(const E& a, const E& b) noexcept { return a == b; }
   static void hash(const E& v, SipHasher13& h) noexcept { h.write(v.bytes().data(), E::kSize); }
-  static void debug_fmt(const E& v, std::string& out) { out += v.format_hex(); }
+  template <typename Out>
+  static void debug_fmt(const E& v, Out& out) { out += v.format_hex(); }
 };
 
 static_assert(FieldType<bls::PublicKey> && FieldType<bls::Signature> && FieldType<bls::GTElement>);

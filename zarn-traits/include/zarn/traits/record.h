@@ -369,7 +369,8 @@ struct RecordStreamable {
     });
   }
   // Name { a: 1, b: 2 }
-  static void debug_fmt(const T& v, std::string& out) {
+  template <typename Out>
+  static void debug_fmt(const T& v, Out& out) {
     out += text_name<T>();
     out += " { ";
     bool first = true;
