@@ -2,7 +2,7 @@
 
 namespace zarn {
 
-char* hex_write(char* o, std::span<const uint8_t> bytes) noexcept {
+char* hex_write_at(char* o, std::span<const uint8_t> bytes) noexcept {
   // Arithmetic rather than a table, so that the loop is vectorized: a nibble above 9 skips the 39
   // characters between '9' + 1 and 'a'.
   const auto digit = [](unsigned n) { return char(n + '0' + (n > 9) * 39); };
@@ -18,7 +18,7 @@ char* hex_write(char* o, std::span<const uint8_t> bytes) noexcept {
 void hex_append(std::string& out, std::span<const uint8_t> bytes) {
   const size_t at = out.size();
   out.resize(at + 2 * bytes.size());
-  hex_write(out.data() + at, bytes);
+  hex_write_at(out.data() + at, bytes);
 }
 
 std::string hex_encode(std::span<const uint8_t> bytes) {

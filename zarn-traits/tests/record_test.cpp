@@ -259,7 +259,8 @@ TEST(Record, HashOfLargeValuesIsThatOfTheStreamedForm) {
     return s;
   };
   const size_t chunk = detail::DigestChunks::kSize;
-  const size_t lengths[] = {0, 1, 63, 64, 65, chunk - 20, chunk - 11, chunk - 10, chunk - 9, chunk, chunk + 1, 3 * chunk + 5};
+  const size_t lengths[] = {0,          1,          63,        64,    65,        chunk - 20,
+                            chunk - 11, chunk - 10, chunk - 9, chunk, chunk + 1, 3 * chunk + 5};
   for (size_t n : lengths) {
     for (size_t shift = 0; shift < 3; ++shift) {
       Bulk b;
@@ -267,7 +268,8 @@ TEST(Record, HashOfLargeValuesIsThatOfTheStreamedForm) {
         b.shapes.push_back(Shape{text((n + i * 37) % (chunk + 50), i), std::vector<Point>(i % 4, Point{1, 2}),
                                  std::nullopt, i % 2 == 0});
       if (shift != 1) b.big = Shape{text(n, 3), {{5, 6}}, Point{7, 8}, true};
-      for (size_t i = 0; i < n / 8; ++i) b.marks.push_back(Mark{{1, 2}, i % 2 ? std::optional<uint32_t>(i) : std::nullopt, Point{3, 4}});
+      for (size_t i = 0; i < n / 8; ++i)
+        b.marks.push_back(Mark{{1, 2}, i % 2 ? std::optional<uint32_t>(uint32_t(i)) : std::nullopt, Point{3, 4}});
       b.tail = text(n + shift, 9);
       Buffer streamed;
       ASSERT_TRUE(stream(b, streamed).ok());
