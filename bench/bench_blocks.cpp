@@ -3,7 +3,8 @@
 // same data for as long, alternating in rounds, and reports x_floor = operation time / floor time:
 //   from_bytes   floor: the raw blst decompression and subgroup check of every point of the block,
 //                plus a memcpy of the block's length
-//   to_bytes     floor: a new buffer of the block's length and a memcpy into it
+//   to_bytes     floor: a new buffer of the block's length and a memcpy into it (also for the
+//                block's header block)
 //   get_hash     floor: one SHA-256 over the block's wire bytes
 //   header_hash  floor: one SHA-256 over the foliage's wire bytes
 // Run pinned, several repetitions, medians:
@@ -18,6 +19,7 @@
 #include "zarn/bls/aug_scheme.h"
 #include "zarn/bls/secret_key.h"
 #include "zarn/protocol/fullblock.h"
+#include "zarn/protocol/header_block.h"
 #include "zarn/traits/streamable.h"
 
 namespace {
@@ -244,6 +246,29 @@ void BM_ToBytes(benchmark::State& state) {
       });
 }
 
+// A header block of the same block (about 9 KB of some 200 fields, most of them small): written
+// field by field, against a copy of its bytes.
+void BM_HeaderBlockToBytes(benchmark::State& state) {
+  const FullBlock& b = fixture().block;
+  const HeaderBlock h{b.finished_sub_slots, b.reward_chain_block, b.challenge_chain_sp_proof,
+                      b.challenge_chain_ip_proof, b.reward_chain_sp_proof, b.reward_chain_ip_proof,
+                      b.infused_challenge_chain_ip_proof, b.foliage, b.foliage_transaction_block,
+                      Bytes(std::vector<uint8_t>(64, 0x5a)), b.transactions_info};
+  const Buffer bytes = *to_bytes(h);
+  run_against(
+      state,
+      [&] {
+        auto r = to_bytes(h);
+        benchmark::DoNotOptimize(r);
+      },
+      [&] {
+        Buffer out(bytes.size());
+        std::memcpy(out.data(), bytes.data(), bytes.size());
+        benchmark::DoNotOptimize(out);
+      });
+  state.counters["bytes"] = double(bytes.size());
+}
+
 void BM_GetHash(benchmark::State& state) {
   const Fixture& f = fixture();
   run_against(
@@ -293,6 +318,7 @@ void BM_CompressFoliageSignatures(benchmark::State& state) {
 
 BENCHMARK(BM_FromBytes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ToBytes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HeaderBlockToBytes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetHash)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HeaderHash)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MeasureGenerator)->Unit(benchmark::kMicrosecond);

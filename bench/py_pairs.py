@@ -79,7 +79,21 @@ def pairs():
         ("RespondToPhUpdates.from_bytes 10k states / copy", lambda: RespondToPhUpdates.from_bytes(ph_bytes),
          copy_floor(ph_bytes), 2.0),
         ("RespondToPhUpdates.to_bytes 10k states / copy", ph_msg.to_bytes, copy_floor(ph_bytes), 2.0),
+        ("RespondToPhUpdates.get_hash 10k states / hashlib.sha256", ph_msg.get_hash,
+         lambda: hashlib.sha256(ph_bytes).digest(), 1.1),
     ]
+
+    # A large program: its hash at the one-shot speed, its text at the speed of bytes.hex().
+    big_spend = CoinSpend(coin, Program.from_bytes(b"\xff\xef\x42\x3f" + b"\x07" * 999_999 + b"\x80"), puzzle)
+    big_bytes = bytes(big_spend)
+    out.append((f"CoinSpend.get_hash {len(big_bytes)} B / hashlib.sha256", big_spend.get_hash,
+                lambda: hashlib.sha256(big_bytes).digest(), 1.1))
+    # str() beside bytes.hex() of as many bytes as give a text of the same length.
+    for label, value in (("CoinSpend, 1 MB program", big_spend), ("SpendBundle, 100 spends", bundle),
+                         ("RespondToPhUpdates, 10k states", ph_msg), ("Coin", coin)):
+        half = bytes(len(str(value)) // 2)
+        out.append((f"str({label}) / bytes.hex of half its length", lambda v=value: str(v),
+                    lambda h=half: h.hex(), 1.2))
 
     for name, function in bench_run_program.FUNCTIONS.items():
         env = bench_run_program.environment(function, 100_000)

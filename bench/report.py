@@ -60,6 +60,7 @@ NATIVE_RATIOS = [
     ("bench_blocks", "BM_GetHash", "x_floor", 1.1),
     ("bench_blocks", "BM_HeaderHash", "x_floor", 1.1),
     ("bench_blocks", "BM_ToBytes", "x_floor", 1.5),
+    ("bench_blocks", "BM_HeaderBlockToBytes", "x_floor", 2.0),
 ]
 
 

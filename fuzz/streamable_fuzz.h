@@ -78,7 +78,16 @@ void exercise(std::span<const uint8_t> in) {
   check(v == v);
   const T copy = v;
   check(copy == v && python_hash(copy) == python_hash(v));
-  check(to_text(copy) == to_text(v));
+  const std::string text = to_text(v);
+  check(to_text(copy) == text);
+  TextCount count;  // the text counted, then written to memory of that size, is the appended one
+  Streamable<T>::debug_fmt(v, count);
+  check(count.size == text.size() &&
+        count.ascii == std::all_of(text.begin(), text.end(), [](char c) { return uint8_t(c) < 0x80; }));
+  std::string written(count.size, '\0');
+  TextSpan out{written.data()};
+  Streamable<T>::debug_fmt(v, out);
+  check(out.end == written.data() + written.size() && written == text);
   if (!whole.ok()) check(whole.error() == StreamableError::Kind::InputBufferTooLarge);
 }
 

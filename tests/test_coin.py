@@ -91,6 +91,37 @@ def test_replace_errors(coin, kwargs, exc, text):
         assert info.value.args == (text,)
 
 
+# A name with no UTF-8 form (a lone surrogate) is refused as any other unknown name, with the name
+# as given, wherever a Python name is matched against the names of fields or parameters.
+def test_names_without_utf8_form(coin):
+    import zarnext
+
+    bad = "\udc80"
+    d = coin.to_json_dict()
+    cases = [
+        (lambda: coin.replace(**{bad: 1}), KeyError, f"unknown field {bad}"),
+        (lambda: coin.replace(amount=5, **{bad: 1}), KeyError, f"unknown field {bad}"),
+        (lambda: Coin(P, P, **{bad: 1}), TypeError, f"Coin.__new__() got an unexpected keyword argument '{bad}'"),
+        (lambda: Coin.__new__(Coin, P, P, **{bad: 1}), TypeError,
+         f"Coin.__new__() got an unexpected keyword argument '{bad}'"),
+        (lambda: Coin.from_bytes(**{bad: b""}), TypeError,
+         f"Coin.from_bytes() got an unexpected keyword argument '{bad}'"),
+        (lambda: Coin.from_json_dict(**{bad: d}), TypeError,
+         f"Coin.from_json_dict() got an unexpected keyword argument '{bad}'"),
+        (lambda: coin.__deepcopy__(**{bad: {}}), TypeError,
+         f"Coin.__deepcopy__() got an unexpected keyword argument '{bad}'"),
+        (lambda: zarnext.solution_generator(**{bad: []}), TypeError,
+         f"solution_generator() got an unexpected keyword argument '{bad}'"),
+    ]
+    for call, exc, text in cases:
+        with pytest.raises(exc) as info:
+            call()
+        assert info.value.args == (text,)
+    assert coin.amount == 1000
+    # A JSON key is looked up by the field's name, so a key without a UTF-8 form is one more extra key.
+    assert Coin.from_json_dict(dict(d, **{bad: 1})) == coin
+
+
 def test_replace_refuses_positional_arguments(coin):
     with pytest.raises(TypeError) as info:
         coin.replace(1)

@@ -2,19 +2,23 @@
 
 namespace zarn {
 
-void hex_append(std::string& out, std::span<const uint8_t> bytes) {
+char* hex_write_at(char* o, std::span<const uint8_t> bytes) noexcept {
   // Arithmetic rather than a table, so that the loop is vectorized: a nibble above 9 skips the 39
   // characters between '9' + 1 and 'a'.
   const auto digit = [](unsigned n) { return char(n + '0' + (n > 9) * 39); };
-  const size_t at = out.size();
-  out.resize(at + 2 * bytes.size());
-  char* o = out.data() + at;
   const uint8_t* in = bytes.data();
   const size_t n = bytes.size();
   for (size_t i = 0; i < n; ++i) {
     o[2 * i] = digit(in[i] >> 4);
     o[2 * i + 1] = digit(in[i] & 15u);
   }
+  return o + 2 * n;
+}
+
+void hex_append(std::string& out, std::span<const uint8_t> bytes) {
+  const size_t at = out.size();
+  out.resize(at + 2 * bytes.size());
+  hex_write_at(out.data() + at, bytes);
 }
 
 std::string hex_encode(std::span<const uint8_t> bytes) {

@@ -90,7 +90,8 @@ struct zarn::Streamable<zarn::example::ToyProgram> {
   static void update_digest(const P& v, Sha256& d) { d.update(v.bytes.data(), v.bytes.size()); }
   static bool eq(const P& a, const P& b) { return a == b; }
   static void hash(const P& v, SipHasher13& h) { Streamable<Bytes>::hash(v.bytes, h); }
-  static void debug_fmt(const P& v, std::string& out) {
+  template <typename Out>
+  static void debug_fmt(const P& v, Out& out) {
     out += "Program(";
     hex_append(out, v.bytes.span());
     out += ')';

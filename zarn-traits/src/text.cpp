@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <iterator>
 
 #include "zarn/traits/primitives.h"
@@ -13,15 +15,19 @@ void append_decimal(std::string& out, uint64_t v) {
   out.append(buf, r.ptr);
 }
 
-void append_decimal_u128(std::string& out, uint64_t high, uint64_t low) {
+char* decimal_u128_before(char* end, uint64_t high, uint64_t low) noexcept {
   u128 v = u128(high) << 64 | low;
-  char buf[40];
-  char* p = buf + sizeof buf;
+  char* p = end;
   do {
     *--p = char('0' + unsigned(v % 10));
     v /= 10;
   } while (v != 0);
-  out.append(p, buf + sizeof buf);
+  return p;
+}
+
+void append_decimal_u128(std::string& out, uint64_t high, uint64_t low) {
+  char buf[40];
+  out.append(decimal_u128_before(buf + sizeof buf, high, low), buf + sizeof buf);
 }
 
 namespace {
@@ -47,6 +53,11 @@ bool escaped(uint32_t cp) {
 }  // namespace
 
 std::string_view unicode_version() noexcept { return ZARN_UNICODE_VERSION; }
+
+void text_size_mismatch() noexcept {
+  std::fputs("fatal: a record's text does not match its counted size\n", stderr);
+  std::abort();
+}
 
 void append_debug_string(std::string& out, std::string_view s) {
   out += '"';

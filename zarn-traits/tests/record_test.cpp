@@ -1,4 +1,6 @@
 // The declaration mechanism: one ZARN_RECORD line drives every operation.
+#include <algorithm>
+
 #include "test_util.h"
 
 namespace zarn {
@@ -58,6 +60,17 @@ enum class Color : uint8_t { Red = 1, Green = 2 };
 constexpr bool zarn_enum_valid(Color, uint8_t code) { return code == 1 || code == 2; }
 std::string_view zarn_enum_name(Color c) { return c == Color::Red ? "Red" : "Green"; }
 
+// A part of every kind the text form writes.
+struct Texts {
+  std::string s;
+  u128 big;
+  std::optional<std::tuple<uint8_t, bool>> pair;
+  std::vector<std::optional<uint64_t>> list;
+  Color color;
+  Spendish renamed;
+  ZARN_RECORD(Texts, s, big, pair, list, color, renamed)
+};
+
 // Keeps the generated operations but parses its own way: only even heights are accepted.
 struct EvenOnly {
   uint32_t height;
@@ -68,6 +81,16 @@ struct EvenOnly {
 struct Marked {
   uint32_t height;
   ZARN_RECORD(Marked, height)
+};
+
+// Parts of every kind the hash feeds through its buffer: a list of records of varying size, an
+// option of a record, a list of bounded records, a string.
+struct Bulk {
+  std::vector<Shape> shapes;
+  std::optional<Shape> big;
+  std::vector<Mark> marks;
+  std::string tail;
+  ZARN_RECORD(Bulk, shapes, big, marks, tail)
 };
 
 }  // namespace
@@ -226,6 +249,40 @@ TEST(Record, WideAndBaselineCopiesWriteWhatTheyStream) {
   wire::detail::set_wide_copies(was);
 }
 
+// Values larger than the hash's buffer are fed through it in pieces: the hash is that of the
+// streamed form whatever falls on the buffer's edges (strings and records shorter than, as long
+// as and longer than the buffer, at every offset of it).
+TEST(Record, HashOfLargeValuesIsThatOfTheStreamedForm) {
+  const auto text = [](size_t n, size_t seed) {
+    std::string s(n, 'a');
+    for (size_t i = 0; i < n; ++i) s[i] = char(0x21 + (seed * 13 + i) % 90);
+    return s;
+  };
+  const size_t chunk = detail::DigestChunks::kSize;
+  const size_t lengths[] = {0,          1,          63,        64,    65,        chunk - 20,
+                            chunk - 11, chunk - 10, chunk - 9, chunk, chunk + 1, 3 * chunk + 5};
+  for (size_t n : lengths) {
+    for (size_t shift = 0; shift < 3; ++shift) {
+      Bulk b;
+      for (size_t i = 0; i < 3 + shift * 40; ++i)
+        b.shapes.push_back(Shape{text((n + i * 37) % (chunk + 50), i), std::vector<Point>(i % 4, Point{1, 2}),
+                                 std::nullopt, i % 2 == 0});
+      if (shift != 1) b.big = Shape{text(n, 3), {{5, 6}}, Point{7, 8}, true};
+      for (size_t i = 0; i < n / 8; ++i)
+        b.marks.push_back(Mark{{1, 2}, i % 2 ? std::optional<uint32_t>(uint32_t(i)) : std::nullopt, Point{3, 4}});
+      b.tail = text(n + shift, 9);
+      Buffer streamed;
+      ASSERT_TRUE(stream(b, streamed).ok());
+      EXPECT_EQ(get_hash(b), sha256(streamed)) << n << ' ' << shift;
+      // Parts as values of their own: a list and an option of a record.
+      Buffer list, option;
+      ASSERT_TRUE(stream(b.shapes, list).ok() && stream(b.big, option).ok());
+      EXPECT_EQ(get_hash(b.shapes), sha256(list)) << n << ' ' << shift;
+      EXPECT_EQ(get_hash(b.big), sha256(option)) << n << ' ' << shift;
+    }
+  }
+}
+
 TEST(Record, EqualityAndHash) {
   const Shape a{"sq", {{1, 2}, {3, 4}}, std::nullopt, false};
   Shape b = a;
@@ -246,6 +303,37 @@ TEST(Record, TextForm) {
   const Shape s{"sq", {{1, 2}}, Point{5, 6}, true};
   EXPECT_EQ(to_text(s), "Shape { label: \"sq\", points: [Point { x: 1, y: 2 }], center: Some(Point { x: 5, y: 6 }), closed: true }");
   EXPECT_EQ(to_text(Spendish{7}), "PySpendish { height: 7 }");
+}
+
+// The text counted, then written to memory of that size, is the appended text; a character beyond
+// ASCII is noted (an escaped one is not).
+TEST(Record, SizedTextIsTheAppendedText) {
+  const u128 max = ~u128(0);
+  const std::string strings[] = {"", "plain", std::string("\0\t\n\r\"\\'", 7), "\x01\x1f\x7f", "caf\xc3\xa9",
+                                 "\xc2\xa0nbsp", "\xf0\x9f\x98\x80", std::string(300, 'x')};
+  for (const std::string& s : strings) {
+    for (int shape = 0; shape < 3; ++shape) {
+      Texts t{s, shape == 0 ? 0 : shape == 1 ? max : u128(1) << 64, std::nullopt, {}, Color::Green, {7}};
+      if (shape > 0) t.pair = std::tuple<uint8_t, bool>{255, shape == 1};
+      if (shape == 2) t.list = {std::nullopt, 0, UINT64_MAX};
+      const std::string text = to_text(t);
+      TextCount count;
+      Streamable<Texts>::debug_fmt(t, count);
+      EXPECT_EQ(count.size, text.size()) << text;
+      EXPECT_EQ(count.ascii, std::all_of(text.begin(), text.end(), [](char c) { return uint8_t(c) < 0x80; })) << text;
+      std::string written(count.size, '\0');
+      TextSpan out{written.data()};
+      Streamable<Texts>::debug_fmt(t, out);
+      EXPECT_EQ(out.end, written.data() + written.size()) << text;
+      EXPECT_EQ(written, text);
+    }
+  }
+  TextCount count;
+  Streamable<std::string>::debug_fmt("caf\xc3\xa9", count);
+  EXPECT_FALSE(count.ascii);
+  count = {};
+  Streamable<std::string>::debug_fmt("\xc2\xa0", count);
+  EXPECT_TRUE(count.ascii);
 }
 
 TEST(Record, OverriddenOperation) {

@@ -332,10 +332,14 @@ struct StreamableClass {
         }
         Py_ssize_t len = 0;
         const char* k = PyUnicode_AsUTF8AndSize(key, &len);
-        if (!k) return nullptr;
-        const std::string_view wanted(k, size_t(len));
+        // A name with no UTF-8 form (a lone surrogate) names no field either.
+        if (!k) {
+          if (!PyErr_ExceptionMatches(PyExc_UnicodeEncodeError)) return nullptr;
+          PyErr_Clear();
+        }
+        const std::string_view wanted = k ? std::string_view(k, size_t(len)) : std::string_view();
         bool found = false, converted = true;
-        all_fields<T>([&](const auto& f) {
+        if (k) all_fields<T>([&](const auto& f) {
           if (f.name != wanted) return true;
           using F = typename std::decay_t<decltype(f)>::type;
           found = true;
@@ -459,7 +463,19 @@ struct StreamableClass {
   static PyObject* str_body(PyObject* self) {
     auto v = Class::self(self);
     if (!v.ok()) return nullptr;
-    // A large record's text would otherwise grow a fresh string by doubling on every call.
+    // Sized first, then written straight into the str object, so a large text is written once.
+    TextCount count;
+    Streamable<T>::debug_fmt(**v, count);
+    if (count.ascii && count.size <= size_t(PY_SSIZE_T_MAX)) {
+      PyObject* s = PyUnicode_New(Py_ssize_t(count.size), 127);
+      if (!s) return nullptr;
+      char* begin = static_cast<char*>(PyUnicode_DATA(s));
+      TextSpan out{begin};
+      Streamable<T>::debug_fmt(**v, out);
+      if (size_t(out.end - begin) != count.size) text_size_mismatch();
+      return s;
+    }
+    // A text beyond ASCII (from a String) is made in a buffer and decoded; the buffer is reused.
     ThreadScratch<std::string> scratch;
     Streamable<T>::debug_fmt(**v, *scratch);
     return PyUnicode_FromStringAndSize(scratch->data(), Py_ssize_t(scratch->size()));

@@ -18,6 +18,8 @@
 #include "zarn/bls/gtelement.h"
 #include "zarn/bls/public_key.h"
 #include "zarn/bls/signature.h"
+#include "zarn/platform/hex.h"
+#include "zarn/traits/text.h"
 #include "zarn/traits/traits.h"
 
 namespace zarn {
@@ -48,7 +50,8 @@ struct FixedBlsLeaf {
     v.to_bytes(bytes);
     h.write(bytes, N);
   }
-  static void debug_fmt(const V& v, std::string& out) { out += v.format_hex(); }
+  template <typename Out>
+  static void debug_fmt(const V& v, Out& out) { out += v.format_hex(); }
 };
 
 template <typename V>
@@ -106,7 +109,11 @@ struct Streamable<bls::Encoded<V>> {
   static void update_digest(const E& v, Sha256& d) noexcept { d.update(v.bytes()); }
   static bool eq(const E& a, const E& b) noexcept { return a == b; }
   static void hash(const E& v, SipHasher13& h) noexcept { h.write(v.bytes().data(), E::kSize); }
-  static void debug_fmt(const E& v, std::string& out) { out += v.format_hex(); }
+  // format_hex's text, written where it goes rather than made aside.
+  template <typename Out>
+  static void debug_fmt(const E& v, Out& out) {
+    hex_append(out, std::span<const uint8_t>(v.bytes()));
+  }
 };
 
 static_assert(FieldType<bls::PublicKey> && FieldType<bls::Signature> && FieldType<bls::GTElement>);

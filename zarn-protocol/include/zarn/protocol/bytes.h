@@ -168,7 +168,8 @@ struct Streamable<Bytes> {
     h.write_u64(uint64_t(v.size()));
     h.write(v.data(), v.size());
   }
-  static void debug_fmt(const Bytes& v, std::string& out) { hex_append(out, v.span()); }
+  template <typename Out>
+  static void debug_fmt(const Bytes& v, Out& out) { hex_append(out, v.span()); }
 };
 
 template <size_t N>
@@ -203,7 +204,8 @@ struct Streamable<FixedBytes<N>> {
     h.write_u64(N);
     h.write(v.data(), N);
   }
-  static void debug_fmt(const FixedBytes<N>& v, std::string& out) { hex_append(out, v); }
+  template <typename Out>
+  static void debug_fmt(const FixedBytes<N>& v, Out& out) { hex_append(out, v); }
 };
 
 }  // namespace zarn

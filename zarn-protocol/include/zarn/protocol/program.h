@@ -63,7 +63,8 @@ struct Streamable<Program> {
   static void update_digest(const Program& v, Sha256& d) noexcept { d.update(v.bytes.data(), v.bytes.size()); }
   static bool eq(const Program& a, const Program& b) noexcept { return a == b; }
   static void hash(const Program& v, SipHasher13& h) noexcept { Streamable<Bytes>::hash(v.bytes, h); }
-  static void debug_fmt(const Program& v, std::string& out) {
+  template <typename Out>
+  static void debug_fmt(const Program& v, Out& out) {
     out += "Program(";
     hex_append(out, v.bytes.span());
     out += ')';

@@ -90,7 +90,8 @@ struct Streamable<std::optional<T>> {
     h.write_u64(v ? 1 : 0);
     if (v) Streamable<T>::hash(*v, h);
   }
-  static void debug_fmt(const std::optional<T>& v, std::string& out) {
+  template <typename Out>
+  static void debug_fmt(const std::optional<T>& v, Out& out) {
     if (!v) {
       out += "None";
       return;
@@ -207,7 +208,8 @@ struct Streamable<OptionBox<T>> {
     h.write_u64(v ? 1 : 0);
     if (v) Streamable<T>::hash(*v, h);
   }
-  static void debug_fmt(const Box& v, std::string& out) {
+  template <typename Out>
+  static void debug_fmt(const Box& v, Out& out) {
     if (!v) {
       out += "None";
       return;
@@ -392,7 +394,8 @@ struct Streamable<std::vector<T>> {
     h.write_u64(uint64_t(v.size()));
     for (const T& x : v) Streamable<T>::hash(x, h);
   }
-  static void debug_fmt(const std::vector<T>& v, std::string& out) {
+  template <typename Out>
+  static void debug_fmt(const std::vector<T>& v, Out& out) {
     out += '[';
     for (size_t i = 0; i < v.size(); ++i) {
       if (i > 0) out += ", ";
@@ -433,7 +436,8 @@ struct Streamable<std::tuple<Ts...>> {
   static void hash(const Tuple& v, SipHasher13& h) {
     std::apply([&](const Ts&... m) { (Streamable<Ts>::hash(m, h), ...); }, v);
   }
-  static void debug_fmt(const Tuple& v, std::string& out) {
+  template <typename Out>
+  static void debug_fmt(const Tuple& v, Out& out) {
     out += '(';
     bool first = true;
     std::apply(

@@ -39,7 +39,8 @@ struct EnumStreamable {
   static void update_digest(E v, Sha256& d) { Streamable<uint8_t>::update_digest(uint8_t(v), d); }
   static bool eq(E a, E b) { return a == b; }
   static void hash(E v, SipHasher13& h) { h.write_u8(uint8_t(v)); }
-  static void debug_fmt(E v, std::string& out) { out += zarn_enum_name(v); }
+  template <typename Out>
+  static void debug_fmt(E v, Out& out) { out += zarn_enum_name(v); }
 };
 
 }  // namespace zarn

@@ -57,7 +57,8 @@ struct UnsignedStreamable {
     else if constexpr (sizeof(U) == 4) h.write_u32(v);
     else h.write_u64(v);
   }
-  static void debug_fmt(U v, std::string& out) { append_decimal(out, uint64_t(v)); }
+  template <typename Out>
+  static void debug_fmt(U v, Out& out) { append_decimal(out, uint64_t(v)); }
 };
 
 }  // namespace detail
@@ -93,7 +94,8 @@ struct Streamable<bool> {
   static void update_digest(bool v, Sha256& d) noexcept { d.update_byte(v ? 1 : 0); }
   static bool eq(bool a, bool b) noexcept { return a == b; }
   static void hash(bool v, SipHasher13& h) noexcept { h.write_u8(v ? 1 : 0); }
-  static void debug_fmt(bool v, std::string& out) { out += v ? "true" : "false"; }
+  template <typename Out>
+  static void debug_fmt(bool v, Out& out) { out += v ? "true" : "false"; }
 };
 
 template <>
@@ -121,7 +123,8 @@ struct Streamable<u128> {
     h.write_u64(uint64_t(v));  // little-endian: low half first
     h.write_u64(uint64_t(v >> 64));
   }
-  static void debug_fmt(u128 v, std::string& out) { append_decimal_u128(out, uint64_t(v >> 64), uint64_t(v)); }
+  template <typename Out>
+  static void debug_fmt(u128 v, Out& out) { append_decimal_u128(out, uint64_t(v >> 64), uint64_t(v)); }
 };
 
 template <>
@@ -155,7 +158,8 @@ struct Streamable<std::string> {
     h.write(reinterpret_cast<const uint8_t*>(v.data()), v.size());
     h.write_u8(0xFF);
   }
-  static void debug_fmt(const std::string& v, std::string& out) { append_debug_string(out, v); }
+  template <typename Out>
+  static void debug_fmt(const std::string& v, Out& out) { append_debug_string(out, v); }
 };
 
 }  // namespace zarn

@@ -310,16 +310,21 @@ struct RecordStreamable {
     requires(fields_sized_writable<T>())
   {
     if constexpr (&Streamable<T>::stream == &RecordStreamable::stream) {
-      for_each_field<T>([&](const auto& f) {
-        using F = typename std::decay_t<decltype(f)>::type;
-        p = Streamable<F>::write(f.get(v), p);
-      });
-      return p;
+      return write_fields(v, p, std::make_index_sequence<field_count<T>>{});
     } else {
       Buffer out;
       (void)Streamable<T>::stream(v, out);  // sized by wire_size, so it succeeds
       return wire::write_bytes(p, out.data(), out.size());
     }
+  }
+  // The position is a value threaded through the writes, with no lambda that captures it: a
+  // lambda per field the compiler does not inline keeps it in memory, a store and a load per field.
+  template <size_t... I>
+  static uint8_t* write_fields(const T& v, uint8_t* p, std::index_sequence<I...>) {
+    ((p = Streamable<typename std::decay_t<decltype(std::get<I>(record_fields<T>))>::type>::write(
+          std::get<I>(record_fields<T>).get(v), p)),
+     ...);
+    return p;
   }
   // The fields are read straight into the returned result, which is never moved.
   static ParseResult<T> parse(ParseCursor& c) { return parse_in_place<T>(c, &read_fields); }
@@ -364,7 +369,8 @@ struct RecordStreamable {
     });
   }
   // Name { a: 1, b: 2 }
-  static void debug_fmt(const T& v, std::string& out) {
+  template <typename Out>
+  static void debug_fmt(const T& v, Out& out) {
     out += text_name<T>();
     out += " { ";
     bool first = true;

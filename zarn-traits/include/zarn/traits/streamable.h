@@ -156,36 +156,104 @@ ParseResult<std::pair<T, uint32_t>> parse_prefix(std::span<const uint8_t> input)
 }
 
 namespace detail {
-// Up to this size the wire form is written out once and hashed in one pass, which costs less
-// than feeding the digest field by field; larger values are fed directly (no copy of megabytes).
-// The first 4 KiB are on the stack; up to the maximum, a buffer kept per thread.
-inline constexpr uint64_t kHashScratchMax = 64 * 1024;
-inline constexpr size_t kHashStackMax = 4096;
-inline Buffer& hash_scratch() {
-  thread_local Buffer b;
-  return b;
+// The wire form of a value fed to a digest through one stack buffer: runs of it are written into
+// the buffer with the exact-size writers and compressed when it is full, so no value of any size
+// builds its wire form in memory and the digest sees large pieces (as one pass over the bytes
+// would), not a field at a time.
+class DigestChunks {
+ public:
+  static constexpr size_t kSize = 4096;
+
+  explicit DigestChunks(Sha256& d) noexcept : d_(d) {}
+  DigestChunks(const DigestChunks&) = delete;
+  DigestChunks& operator=(const DigestChunks&) = delete;
+  ~DigestChunks() { flush(); }
+
+  // Room for n more bytes at the returned position (n at most kSize), made by a flush if needed.
+  [[gnu::always_inline]] uint8_t* room(size_t n) noexcept {
+    if (kSize - len_ < n) flush();
+    return buf_ + len_;
+  }
+  // Commits what a write of at most n bytes at room(n) took.
+  [[gnu::always_inline]] void wrote(const uint8_t* end, size_t n) noexcept {
+    len_ += size_t(wire::check_written_within(end, buf_ + len_, n));
+  }
+  // The digest, with everything written so far fed to it.
+  Sha256& digest() noexcept {
+    flush();
+    return d_;
+  }
+
+ private:
+  void flush() noexcept {
+    d_.update(buf_, len_);
+    len_ = 0;
+  }
+  Sha256& d_;
+  size_t len_ = 0;
+  uint8_t buf_[kSize];
+};
+
+template <typename T>
+void feed_wire(const T& v, DigestChunks& out);
+
+// A record written field by field, one field at a time (it is larger than the buffer).
+template <typename T>
+void feed_fields(const T& v, DigestChunks& out) {
+  for_each_field<T>([&](const auto& f) { feed_wire(f.get(v), out); });
+}
+
+// Appends v's wire form to out: whole where it fits in the buffer, else by its parts (a list's
+// elements, a record's fields, an option's value); a leaf larger than the buffer, a record that
+// writes itself its own way, or a value with no exact-size write goes to the digest directly.
+template <typename T>
+void feed_wire(const T& v, DigestChunks& out) {
+  if constexpr (!SizedWritable<T>) {
+    Streamable<T>::update_digest(v, out.digest());
+  } else if constexpr (constexpr size_t kMax = bounded_wire_size<T>();
+                       kMax > 0 && kMax <= DigestChunks::kSize && write_is_bounded<T>()) {
+    out.wrote(wire::write_value(v, out.room(kMax)), kMax);
+  } else if constexpr (Record<T> && !writes_by_fields<T>()) {
+    Streamable<T>::update_digest(v, out.digest());  // its size would be found by writing it out
+  } else if constexpr (kIsInstanceOf<T, std::vector>) {
+    if (!wire::fits_len32(v.size())) return Streamable<T>::update_digest(v, out.digest());
+    out.wrote(wire::write_be(out.room(4), uint32_t(v.size())), 4);
+    for (const auto& x : v) feed_wire(x, out);
+  } else {
+    uint64_t n = 0;
+    if (wire_size_bound(v, n) && n <= DigestChunks::kSize) {
+      out.wrote(wire::write_value(v, out.room(size_t(n))), size_t(n));
+    } else if constexpr (writes_by_fields<T>()) {
+      feed_fields(v, out);
+    } else if constexpr (kIsInstanceOf<T, std::optional> || kIsInstanceOf<T, OptionBox>) {
+      out.wrote(wire::write_be(out.room(1), uint8_t(v ? 1 : 0)), 1);
+      if (v) feed_wire(*v, out);
+    } else {
+      Streamable<T>::update_digest(v, out.digest());
+    }
+  }
 }
 }  // namespace detail
 
-// get_hash: SHA-256 of the wire form.
+// get_hash: SHA-256 of the wire form. Up to the buffer's size the wire form is written out and
+// hashed in one pass; larger values are fed through the buffer.
 template <FieldType T>
 Digest32 get_hash(const T& v) {
+  Sha256 d;
   if constexpr (SizedWritable<T>) {
     uint64_t n = 0;
-    if (wire_size_bound(v, n) && n <= detail::kHashScratchMax) {
-      uint8_t local[detail::kHashStackMax];
-      uint8_t* p = local;
-      if (n > sizeof(local)) {
-        Buffer& b = detail::hash_scratch();
-        if (b.size() < n) b.resize(size_t(n));
-        p = b.data();
-      }
-      n = wire::check_written_within(wire::write_value(v, p), p, n);
-      return sha256(std::span<const uint8_t>(p, size_t(n)));
+    if (wire_size_bound(v, n) && n <= detail::DigestChunks::kSize) {
+      uint8_t local[detail::DigestChunks::kSize];
+      n = wire::check_written_within(wire::write_value(v, local), local, n);
+      return sha256(std::span<const uint8_t>(local, size_t(n)));
     }
+    detail::DigestChunks out(d);
+    if constexpr (detail::writes_by_fields<T>()) detail::feed_fields(v, out);  // sized above already
+    else detail::feed_wire(v, out);
+    out.digest();
+  } else {
+    Streamable<T>::update_digest(v, d);
   }
-  Sha256 d;
-  Streamable<T>::update_digest(v, d);
   return d.finalize();
 }
 

@@ -12,17 +12,85 @@
 //   includes the noncharacters), Zl, Zp, or Zs other than U+0020 (so U+00A0 and U+3000 are
 //   escaped). The table is generated at build time by cmake/unicode_escapes.py as sorted ranges.
 //   The input must be valid UTF-8 (every String is).
+//
+// Besides a std::string, a text form can be appended to a TextCount, which only counts its
+// characters and notes whether all are ASCII, and to a TextSpan, which writes them to memory sized
+// by that count: str() of a record writes its text straight into the result that way, once.
 #pragma once
 
+#include <charconv>
+#include <concepts>
 #include <cstdint>
+#include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
+
+#include "zarn/platform/hex.h"
 
 namespace zarn {
 
 void append_decimal(std::string& out, uint64_t v);
 void append_decimal_u128(std::string& out, uint64_t high, uint64_t low);
 void append_debug_string(std::string& out, std::string_view utf8);
+
+// Counts the characters of a text and notes whether all are ASCII.
+struct TextCount {
+  size_t size = 0;
+  bool ascii = true;
+  void operator+=(char) noexcept { ++size; }
+  void operator+=(std::string_view s) noexcept { size += s.size(); }
+  void append(const char* begin, const char* end) noexcept { size += size_t(end - begin); }
+};
+// Writes a text at `end`, into room its TextCount sized.
+struct TextSpan {
+  char* end;
+  void operator+=(char c) noexcept { *end++ = c; }
+  void operator+=(std::string_view s) noexcept {
+    if (!s.empty()) std::memcpy(end, s.data(), s.size());
+    end += s.size();
+  }
+  void append(const char* begin, const char* stop) noexcept {
+    *this += std::string_view(begin, size_t(stop - begin));
+  }
+};
+// The end of a text written into room sized by its count: a mismatch has written out of bounds,
+// so the process stops there.
+[[noreturn]] void text_size_mismatch() noexcept;
+
+template <typename Sink>
+concept TextSink = std::same_as<Sink, TextCount> || std::same_as<Sink, TextSpan>;
+
+// The decimal digits of the 128-bit number high:low, written to end at `end`; returns the first.
+char* decimal_u128_before(char* end, uint64_t high, uint64_t low) noexcept;
+
+template <TextSink Sink>
+void append_decimal(Sink& out, uint64_t v) noexcept {
+  char buf[20];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, r.ptr);
+}
+template <TextSink Sink>
+void append_decimal_u128(Sink& out, uint64_t high, uint64_t low) noexcept {
+  char buf[40];
+  out.append(decimal_u128_before(buf + sizeof buf, high, low), buf + sizeof buf);
+}
+// A String's text is made aside (strings are short and rare in records); only a TextCount sees a
+// character beyond ASCII, and notes it.
+template <TextSink Sink>
+void append_debug_string(Sink& out, std::string_view utf8) {
+  std::string s;
+  append_debug_string(s, utf8);
+  if constexpr (std::same_as<Sink, TextCount>) {
+    for (char c : s) out.ascii &= uint8_t(c) < 0x80;
+  }
+  out += std::string_view(s);
+}
+inline void hex_append(TextCount& out, std::span<const uint8_t> bytes) noexcept { out.size += 2 * bytes.size(); }
+inline void hex_append(TextSpan& out, std::span<const uint8_t> bytes) noexcept {
+  out.end = hex_write_at(out.end, bytes);
+}
+
 // The Unicode version of the escape table, for example "15.0.0".
 std::string_view unicode_version() noexcept;
 
