@@ -4,12 +4,6 @@
 
 #include "chain_classes.h"
 #include "zarn/binding/streamable_class.h"
-#include "zarn/protocol/end_of_sub_slot_bundle.h"
-#include "zarn/protocol/header_block.h"
-#include "zarn/protocol/unfinished_block.h"
-#include "zarn/protocol/fullblock.h"
-#include "zarn/protocol/sub_epoch_summary.h"
-#include "zarn/protocol/weight_proof.h"
 
 namespace zarn::py::block_members {
 
@@ -34,8 +28,6 @@ PyCFunction method() {
 
 }  // namespace zarn::py::block_members
 
-template <>
-struct zarn::py::ClassDef<zarn::EndOfSubSlotBundle> : zarn::py::StreamableClass<zarn::EndOfSubSlotBundle> {};
 template <>
 struct zarn::py::ClassDef<zarn::HeaderBlock> : zarn::py::StreamableClass<zarn::HeaderBlock> {
   using V = HeaderBlock;
@@ -117,8 +109,6 @@ struct zarn::py::ClassDef<zarn::FullBlock> : zarn::py::StreamableClass<zarn::Ful
   }
 };
 template <>
-struct zarn::py::ClassDef<zarn::SubEpochSummary> : zarn::py::StreamableClass<zarn::SubEpochSummary> {};
-template <>
 struct zarn::py::ClassDef<zarn::SubSlotData> : zarn::py::StreamableClass<zarn::SubSlotData> {
   using V = SubSlotData;
   static PyObject* is_end_of_slot(const V& v) { return PyBool_FromLong(v.is_end_of_slot()); }
@@ -129,17 +119,5 @@ struct zarn::py::ClassDef<zarn::SubSlotData> : zarn::py::StreamableClass<zarn::S
     b.method("is_challenge", block_members::method<V, &is_challenge>(), METH_NOARGS, "is_challenge($self)\n--\n\n");
   }
 };
-template <>
-struct zarn::py::ClassDef<zarn::SubEpochChallengeSegment> : zarn::py::StreamableClass<zarn::SubEpochChallengeSegment> {};
-template <>
-struct zarn::py::ClassDef<zarn::SubEpochSegments> : zarn::py::StreamableClass<zarn::SubEpochSegments> {};
 
-// Their type creators and JSON walks are instantiated once, beside add_class (classes_*.cpp).
-ZARN_EXTERN_CLASS(EndOfSubSlotBundle)
-ZARN_EXTERN_CLASS(HeaderBlock)
-ZARN_EXTERN_CLASS(UnfinishedBlock)
-ZARN_EXTERN_CLASS(FullBlock)
-ZARN_EXTERN_CLASS(SubEpochSummary)
-ZARN_EXTERN_CLASS(SubSlotData)
-ZARN_EXTERN_CLASS(SubEpochChallengeSegment)
-ZARN_EXTERN_CLASS(SubEpochSegments)
+ZARN_BLOCK_RECORDS(ZARN_EXTERN_CLASS)

@@ -1,19 +1,10 @@
-// The Python types of the chain components: foliage and transactions info. The reward-chain and
-// sub-slot records are instantiated in classes_reward_chain.cpp and classes_slots.cpp (one
-// translation unit per group keeps each compile short).
+// The Python types of the foliage group: foliage and the transactions info of a block.
 #include "chain_classes.h"
-#include "protocol_classes.h"
 
-ZARN_INSTANTIATE_CLASS(FoliageTransactionBlock)
-ZARN_INSTANTIATE_CLASS(FoliageBlockData)
-ZARN_INSTANTIATE_CLASS(Foliage)
-ZARN_INSTANTIATE_CLASS(TransactionsInfo)
+ZARN_FOLIAGE_RECORDS(ZARN_INSTANTIATE_CLASS)
 
 namespace zarn::py {
 
-ZARN_DEFINE_ADD_CLASS(FoliageTransactionBlock)
-ZARN_DEFINE_ADD_CLASS(FoliageBlockData)
-ZARN_DEFINE_ADD_CLASS(Foliage)
-ZARN_DEFINE_ADD_CLASS(TransactionsInfo)
+ZARN_FOLIAGE_RECORDS(ZARN_DEFINE_ADD_CLASS)
 
 }  // namespace zarn::py

@@ -43,5 +43,3 @@ struct Spend {
 
 }  // namespace zarn
 
-template <>
-struct zarn::py::ClassDef<zarn::Spend> : zarn::py::StreamableClass<zarn::Spend> {};

@@ -31,5 +31,3 @@ struct SpendBundleConditions {
 
 }  // namespace zarn
 
-template <>
-struct zarn::py::ClassDef<zarn::SpendBundleConditions> : zarn::py::StreamableClass<zarn::SpendBundleConditions> {};
