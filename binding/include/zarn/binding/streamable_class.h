@@ -1,23 +1,25 @@
 // The generated member set of a record class, from its one ZARN_RECORD declaration.
 //
-// Every record is a Python class with that member set: ClassDef<T> is StreamableClass<T> unless a
-// class specializes it to add members of its own (wheel/src/coin.h):
+// StreamableClass<T> is the default ClassDef<T> of every record. A class with members of its own
+// specializes ClassDef (wheel/src/coin.h is an example), in its group's header, so that every unit
+// that uses the class sees the specialization:
 //
 //   template <> struct zarn::py::ClassDef<Coin> : zarn::py::StreamableClass<Coin> {
 //     static void class_block(TypeBuilder& b);  // the class's own members
 //   };
 //
-// A specialization must be seen wherever the class is used, so it goes in its group's header.
+// A new plain protocol class (no members of its own) is:
+//   - its ZARN_RECORD declaration, in zarn-protocol;
+//   - its name in one group list of zarn/protocol/record_groups.h;
+//   - and, since the module adds it, its name in the module's ordered list of classes
+//     (wheel/src/protocol_classes.h, the order of `__all__`).
+// The group list does the rest: zarn-protocol compiles the class's native operations in the
+// group's unit; the group's header declares its type creator and JSON walk extern
+// (ZARN_EXTERN_CLASS) and the group's unit instantiates them (ZARN_INSTANTIATE_CLASS) and defines
+// add_class_<Name> (ZARN_DEFINE_ADD_CLASS). protocol_classes.h fails to compile when a class of a
+// group list is missing from the module's list or is in it twice.
 //
-// Adding a plain protocol class to the module (no members of its own) is its ZARN_RECORD
-// declaration and one name in one group list of zarn/protocol/record_groups.h; if the module lists
-// it, also one name in the module's ordered list (wheel/src/protocol_classes.h), which a
-// compile-time check there keeps in step with the group lists. The group list declares the class's
-// type creator and JSON walk extern (ZARN_EXTERN_CLASS, in the group's header), instantiates them
-// (ZARN_INSTANTIATE_CLASS) and defines add_class_<Name> (ZARN_DEFINE_ADD_CLASS), both in the
-// group's unit.
-//
-// and gives, in the documented block order (iteration order):
+// The member set, in the documented block order (iteration order):
 //   field block      one read-only getter per field, named as the field, in field order
 //   object protocol  tp_str (the text form), tp_richcompare (== and != only), tp_hash
 //   constructor      tp_new (and the same parser as tp_vectorcall): every field, required
