@@ -1,6 +1,7 @@
 // The record fuzz harness's shared part: the checks run on every type, and the type list, split in
 // three groups so their instantiations compile in three translation units (streamable_fuzz.cpp,
-// streamable_fuzz_chain.cpp, streamable_fuzz_wallet.cpp).
+// streamable_fuzz_chain.cpp, streamable_fuzz_wallet.cpp). The protocol classes' class-level
+// operations are zarn-protocol's (record_ops.h), compiled once for the module and the harness.
 #pragma once
 
 #include <algorithm>
@@ -9,27 +10,7 @@
 #include <span>
 
 #include "example_records.h"
-#include "zarn/protocol/classgroup.h"
-#include "zarn/protocol/coin.h"
-#include "zarn/protocol/coin_spend.h"
-#include "zarn/protocol/coin_state.h"
-#include "zarn/protocol/end_of_sub_slot_bundle.h"
-#include "zarn/protocol/fee_estimate.h"
-#include "zarn/protocol/foliage.h"
-#include "zarn/protocol/fullblock.h"
-#include "zarn/protocol/header_block.h"
-#include "zarn/protocol/pool_target.h"
-#include "zarn/protocol/program.h"
-#include "zarn/protocol/proof_of_space.h"
-#include "zarn/protocol/reward_chain_block.h"
-#include "zarn/protocol/slots.h"
-#include "zarn/protocol/spend_bundle.h"
-#include "zarn/protocol/sub_epoch_summary.h"
-#include "zarn/protocol/unfinished_block.h"
-#include "zarn/protocol/vdf.h"
-#include "zarn/protocol/wallet_protocol.h"
-#include "zarn/protocol/weight_proof.h"
-#include "zarn/protocol/zarn_protocol.h"
+#include "zarn/protocol/record_ops.h"
 
 namespace zarn::fuzz {
 

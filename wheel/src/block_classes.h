@@ -4,12 +4,6 @@
 
 #include "chain_classes.h"
 #include "zarn/binding/streamable_class.h"
-#include "zarn/protocol/end_of_sub_slot_bundle.h"
-#include "zarn/protocol/header_block.h"
-#include "zarn/protocol/unfinished_block.h"
-#include "zarn/protocol/fullblock.h"
-#include "zarn/protocol/sub_epoch_summary.h"
-#include "zarn/protocol/weight_proof.h"
 
 namespace zarn::py::block_members {
 
@@ -32,63 +26,72 @@ PyCFunction method() {
   return as_cfunction(&noargs<&member<T, F>>);
 }
 
+// The members the block classes have in common, over any block value that has them.
+template <typename V>
+PyObject* prev_header_hash(const V& v) {
+  return bytes32_object(v.prev_header_hash());
+}
+template <typename V>
+PyObject* header_hash(const V& v) {
+  return bytes32_object(v.header_hash());
+}
+template <typename V>
+PyObject* is_transaction_block(const V& v) {
+  return PyBool_FromLong(v.is_transaction_block());
+}
+template <typename V>
+PyObject* total_iters(const V& v) {
+  return u128_to_python(v.total_iters());
+}
+template <typename V>
+PyObject* height(const V& v) {
+  return PyLong_FromUnsignedLong(v.height());
+}
+template <typename V>
+PyObject* weight(const V& v) {
+  return u128_to_python(v.weight());
+}
+
 }  // namespace zarn::py::block_members
 
 template <>
-struct zarn::py::ClassDef<zarn::EndOfSubSlotBundle> : zarn::py::StreamableClass<zarn::EndOfSubSlotBundle> {};
-template <>
 struct zarn::py::ClassDef<zarn::HeaderBlock> : zarn::py::StreamableClass<zarn::HeaderBlock> {
   using V = HeaderBlock;
-  static PyObject* prev_header_hash(const V& v) { return block_members::bytes32_object(v.prev_header_hash()); }
-  static PyObject* height(const V& v) { return PyLong_FromUnsignedLong(v.height()); }
-  static PyObject* weight(const V& v) { return u128_to_python(v.weight()); }
-  static PyObject* header_hash(const V& v) { return block_members::bytes32_object(v.header_hash()); }
-  static PyObject* total_iters(const V& v) { return u128_to_python(v.total_iters()); }
   static PyObject* log_string(const V& v) {
     const std::string s = v.log_string();
     return PyUnicode_FromStringAndSize(s.data(), Py_ssize_t(s.size()));
   }
-  static PyObject* is_transaction_block(const V& v) { return PyBool_FromLong(v.is_transaction_block()); }
   static PyObject* first_in_sub_slot(const V& v) { return PyBool_FromLong(v.first_in_sub_slot()); }
 
   static void class_block(TypeBuilder& b) {
     // prev_hash is the very same getter as prev_header_hash, under a second name.
-    b.getter("prev_header_hash", block_members::get<V, &prev_header_hash>);
-    b.getter("prev_hash", block_members::get<V, &prev_header_hash>);
-    b.getter("height", block_members::get<V, &height>);
-    b.getter("weight", block_members::get<V, &weight>);
-    b.getter("header_hash", block_members::get<V, &header_hash>);
-    b.getter("total_iters", block_members::get<V, &total_iters>);
+    b.getter("prev_header_hash", block_members::get<V, &block_members::prev_header_hash<V>>);
+    b.getter("prev_hash", block_members::get<V, &block_members::prev_header_hash<V>>);
+    b.getter("height", block_members::get<V, &block_members::height<V>>);
+    b.getter("weight", block_members::get<V, &block_members::weight<V>>);
+    b.getter("header_hash", block_members::get<V, &block_members::header_hash<V>>);
+    b.getter("total_iters", block_members::get<V, &block_members::total_iters<V>>);
     b.getter("log_string", block_members::get<V, &log_string>);
-    b.getter("is_transaction_block", block_members::get<V, &is_transaction_block>);
+    b.getter("is_transaction_block", block_members::get<V, &block_members::is_transaction_block<V>>);
     b.getter("first_in_sub_slot", block_members::get<V, &first_in_sub_slot>);
   }
 };
 template <>
 struct zarn::py::ClassDef<zarn::UnfinishedBlock> : zarn::py::StreamableClass<zarn::UnfinishedBlock> {
   using V = UnfinishedBlock;
-  static PyObject* prev_header_hash(const V& v) { return block_members::bytes32_object(v.prev_header_hash()); }
   static PyObject* partial_hash(const V& v) { return block_members::bytes32_object(v.partial_hash()); }
-  static PyObject* is_transaction_block(const V& v) { return PyBool_FromLong(v.is_transaction_block()); }
-  static PyObject* total_iters(const V& v) { return u128_to_python(v.total_iters()); }
 
   static void class_block(TypeBuilder& b) {
-    b.getter("prev_header_hash", block_members::get<V, &prev_header_hash>);
+    b.getter("prev_header_hash", block_members::get<V, &block_members::prev_header_hash<V>>);
     b.getter("partial_hash", block_members::get<V, &partial_hash>);
-    b.method("is_transaction_block", block_members::method<V, &is_transaction_block>(), METH_NOARGS,
+    b.method("is_transaction_block", block_members::method<V, &block_members::is_transaction_block<V>>(), METH_NOARGS,
              "is_transaction_block($self)\n--\n\n");
-    b.getter("total_iters", block_members::get<V, &total_iters>);
+    b.getter("total_iters", block_members::get<V, &block_members::total_iters<V>>);
   }
 };
 template <>
 struct zarn::py::ClassDef<zarn::FullBlock> : zarn::py::StreamableClass<zarn::FullBlock> {
   using V = FullBlock;
-  static PyObject* prev_header_hash(const V& v) { return block_members::bytes32_object(v.prev_header_hash()); }
-  static PyObject* header_hash(const V& v) { return block_members::bytes32_object(v.header_hash()); }
-  static PyObject* is_transaction_block(const V& v) { return PyBool_FromLong(v.is_transaction_block()); }
-  static PyObject* total_iters(const V& v) { return u128_to_python(v.total_iters()); }
-  static PyObject* height(const V& v) { return PyLong_FromUnsignedLong(v.height()); }
-  static PyObject* weight(const V& v) { return u128_to_python(v.weight()); }
   // A new Python set of new Coin objects; the interpreter failing to build it is a panic.
   static PyObject* get_included_reward_coins(const V& v) {
     std::vector<Coin> coins = v.included_reward_coins();
@@ -103,21 +106,19 @@ struct zarn::py::ClassDef<zarn::FullBlock> : zarn::py::StreamableClass<zarn::Ful
   static PyObject* is_fully_compactified(const V& v) { return PyBool_FromLong(v.is_fully_compactified()); }
 
   static void class_block(TypeBuilder& b) {
-    b.getter("prev_header_hash", block_members::get<V, &prev_header_hash>);
-    b.getter("header_hash", block_members::get<V, &header_hash>);
-    b.method("is_transaction_block", block_members::method<V, &is_transaction_block>(), METH_NOARGS,
+    b.getter("prev_header_hash", block_members::get<V, &block_members::prev_header_hash<V>>);
+    b.getter("header_hash", block_members::get<V, &block_members::header_hash<V>>);
+    b.method("is_transaction_block", block_members::method<V, &block_members::is_transaction_block<V>>(), METH_NOARGS,
              "is_transaction_block($self)\n--\n\n");
-    b.getter("total_iters", block_members::get<V, &total_iters>);
-    b.getter("height", block_members::get<V, &height>);
-    b.getter("weight", block_members::get<V, &weight>);
+    b.getter("total_iters", block_members::get<V, &block_members::total_iters<V>>);
+    b.getter("height", block_members::get<V, &block_members::height<V>>);
+    b.getter("weight", block_members::get<V, &block_members::weight<V>>);
     b.method("get_included_reward_coins", block_members::method<V, &get_included_reward_coins>(), METH_NOARGS,
              "get_included_reward_coins($self)\n--\n\n");
     b.method("is_fully_compactified", block_members::method<V, &is_fully_compactified>(), METH_NOARGS,
              "is_fully_compactified($self)\n--\n\n");
   }
 };
-template <>
-struct zarn::py::ClassDef<zarn::SubEpochSummary> : zarn::py::StreamableClass<zarn::SubEpochSummary> {};
 template <>
 struct zarn::py::ClassDef<zarn::SubSlotData> : zarn::py::StreamableClass<zarn::SubSlotData> {
   using V = SubSlotData;
@@ -129,17 +130,5 @@ struct zarn::py::ClassDef<zarn::SubSlotData> : zarn::py::StreamableClass<zarn::S
     b.method("is_challenge", block_members::method<V, &is_challenge>(), METH_NOARGS, "is_challenge($self)\n--\n\n");
   }
 };
-template <>
-struct zarn::py::ClassDef<zarn::SubEpochChallengeSegment> : zarn::py::StreamableClass<zarn::SubEpochChallengeSegment> {};
-template <>
-struct zarn::py::ClassDef<zarn::SubEpochSegments> : zarn::py::StreamableClass<zarn::SubEpochSegments> {};
 
-// Their type creators and JSON walks are instantiated once, beside add_class (classes_*.cpp).
-ZARN_EXTERN_CLASS(EndOfSubSlotBundle)
-ZARN_EXTERN_CLASS(HeaderBlock)
-ZARN_EXTERN_CLASS(UnfinishedBlock)
-ZARN_EXTERN_CLASS(FullBlock)
-ZARN_EXTERN_CLASS(SubEpochSummary)
-ZARN_EXTERN_CLASS(SubSlotData)
-ZARN_EXTERN_CLASS(SubEpochChallengeSegment)
-ZARN_EXTERN_CLASS(SubEpochSegments)
+ZARN_BLOCK_RECORDS(ZARN_EXTERN_CLASS)

@@ -83,33 +83,10 @@ PyObject* raise_null(PyObject* type, std::string_view text) {
   (void)raise(type, text);
   return nullptr;
 }
-// The (value, bytes used) result of parse_prefix; takes over `value`.
-PyObject* parse_tuple(PyObject* value, uint32_t used) {
-  Ref item = Ref::steal(value);
-  Ref count = Ref::steal(PyLong_FromUnsignedLong(used));
-  Ref tuple = Ref::steal(PyTuple_New(2));
-  if (!tuple || !count || !item) panic("failed to build the parse_prefix result");
-  PyTuple_SET_ITEM(tuple.get(), 0, item.release());
-  PyTuple_SET_ITEM(tuple.get(), 1, count.release());
-  return tuple.release();
-}
 int64_t hash_of_bytes(const uint8_t* p, size_t n) noexcept {
   SipHasher13 h(0, 0);
   h.write(p, n);
   return python_hash_value(h.finish());
-}
-
-// A buffer argument (`blob`), acquired and checked for contiguity; the view is released with it.
-bool acquire_blob(ByteView& view, const ArgSpec& spec, bool prefix, PyObject* const* args, Py_ssize_t nargs,
-                  PyObject* kwnames) {
-  PyObject* blob;
-  if (!parse_fastcall(spec, args, nargs, kwnames, &blob)) return false;
-  if (!view.acquire(blob, "blob").ok()) return false;
-  if (!view.contiguous()) {
-    panic(prefix ? "parse_prefix() must be called with a contiguous buffer"
-                 : "from_bytes() must be called with a contiguous buffer");
-  }
-  return true;
 }
 
 // Argument conversions of the methods: a TypeError gets the parameter's name, other errors pass.
@@ -205,7 +182,7 @@ struct ElementMembers {
     if constexpr (Prefix) {
       auto r = zarn::parse_prefix<V>(view.bytes());
       if (!r.ok()) return raise_null(PyExc_ValueError, r.error().message());
-      return parse_tuple(C::wrap(V(r->first)), r->second);
+      return parse_prefix_result(C::wrap(V(r->first)), r->second);
     } else {
       auto r = zarn::from_bytes<V>(view.bytes());
       if (!r.ok()) return raise_null(PyExc_ValueError, r.error().message());
@@ -451,7 +428,7 @@ struct KeyMembers {
     auto r = parse(c);
     if (!r.ok()) return raise_null(PyExc_ValueError, r.error().message());
     if constexpr (Prefix) {
-      return parse_tuple(C::wrap(std::move(*r)), uint32_t(c.position));
+      return parse_prefix_result(C::wrap(std::move(*r)), uint32_t(c.position));
     } else {
       // A rejected key is wiped by SecretKey's destructor as `r` goes.
       if (!c.at_end()) return raise_null(PyExc_ValueError, StreamableError(StreamableError::Kind::InputBufferTooLarge).message());

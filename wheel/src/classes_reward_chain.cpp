@@ -1,13 +1,10 @@
 // The Python types of the reward-chain records of a block.
 #include "chain_classes.h"
-#include "protocol_classes.h"
 
-ZARN_INSTANTIATE_CLASS(RewardChainBlockUnfinished)
-ZARN_INSTANTIATE_CLASS(RewardChainBlock)
+ZARN_REWARD_CHAIN_RECORDS(ZARN_INSTANTIATE_CLASS)
 
 namespace zarn::py {
 
-ZARN_DEFINE_ADD_CLASS(RewardChainBlockUnfinished)
-ZARN_DEFINE_ADD_CLASS(RewardChainBlock)
+ZARN_REWARD_CHAIN_RECORDS(ZARN_DEFINE_ADD_CLASS)
 
 }  // namespace zarn::py

@@ -1,4 +1,5 @@
-// The Python class Coin: the generated member set plus name(), the coin id.
+// The Python class Coin: the generated member set plus name(), the coin id. Included through
+// protocol_core.h, which declares the core group's classes extern.
 #pragma once
 
 #include "zarn/binding/streamable_class.h"
@@ -16,6 +17,3 @@ struct zarn::py::ClassDef<zarn::Coin> : zarn::py::StreamableClass<zarn::Coin> {
     b.method("name", as_cfunction(&noargs<&name_body>), METH_NOARGS, "name($self)\n--\n\n");
   }
 };
-
-// Their type creators and JSON walks are instantiated once, beside add_class (classes_*.cpp).
-ZARN_EXTERN_CLASS(Coin)

@@ -2,8 +2,7 @@
 
 #include <vector>
 
-#include "coin.h"
-#include "coin_spend.h"
+#include "protocol_core.h"
 #include "function_args.h"
 #include "veriz/serde.h"
 #include "zarn/binding/args.h"

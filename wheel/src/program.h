@@ -1,5 +1,6 @@
 // The Python class Program: the bytes, JSON and object-protocol blocks over a serialized program;
 // no constructor, no getters, no doc. Instances carry a borrow counter (basic size 16 + value + 8).
+// Included through protocol_core.h, which declares the core group's classes extern.
 #pragma once
 
 #include "zarn/binding/streamable_class.h"

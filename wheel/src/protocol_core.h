@@ -1,22 +1,14 @@
-// The protocol core classes beyond Coin, Program and CoinSpend: the generated member set of each record.
+// The core group's classes (zarn/protocol/record_groups.h): the generated member set of each
+// record, Coin's and ClassgroupElement's own members, and Program.
 #pragma once
 
-#include "coin_spend.h"
 #include "bls_types.h"
+#include "coin.h"
+#include "program.h"
+#include "protocol_classes.h"
 #include "zarn/binding/streamable_class.h"
-#include "zarn/protocol/spend_bundle.h"
-#include "zarn/protocol/coin_state.h"
-#include "zarn/protocol/classgroup.h"
-#include "zarn/protocol/pool_target.h"
-#include "zarn/protocol/proof_of_space.h"
-#include "zarn/protocol/vdf.h"
-#include "zarn/protocol/fee_estimate.h"
-#include "zarn/protocol/zarn_protocol.h"
+#include "zarn/protocol/record_ops.h"
 
-template <>
-struct zarn::py::ClassDef<zarn::SpendBundle> : zarn::py::StreamableClass<zarn::SpendBundle> {};
-template <>
-struct zarn::py::ClassDef<zarn::CoinState> : zarn::py::StreamableClass<zarn::CoinState> {};
 // ClassgroupElement adds three static methods: create(bytes) pads a shorter serialization with zero
 // bytes (more than 100 bytes is a panic), get_default_element() and get_size().
 template <>
@@ -50,35 +42,6 @@ struct zarn::py::ClassDef<zarn::ClassgroupElement> : zarn::py::StreamableClass<z
     b.method("get_size", as_cfunction(&noargs<&get_size_body>), METH_NOARGS | METH_STATIC, "get_size()\n--\n\n");
   }
 };
-template <>
-struct zarn::py::ClassDef<zarn::ProofOfSpace> : zarn::py::StreamableClass<zarn::ProofOfSpace> {};
-template <>
-struct zarn::py::ClassDef<zarn::VDFInfo> : zarn::py::StreamableClass<zarn::VDFInfo> {};
-template <>
-struct zarn::py::ClassDef<zarn::VDFProof> : zarn::py::StreamableClass<zarn::VDFProof> {};
-template <>
-struct zarn::py::ClassDef<zarn::PoolTarget> : zarn::py::StreamableClass<zarn::PoolTarget> {};
-template <>
-struct zarn::py::ClassDef<zarn::FeeRate> : zarn::py::StreamableClass<zarn::FeeRate> {};
-template <>
-struct zarn::py::ClassDef<zarn::FeeEstimate> : zarn::py::StreamableClass<zarn::FeeEstimate> {};
-template <>
-struct zarn::py::ClassDef<zarn::FeeEstimateGroup> : zarn::py::StreamableClass<zarn::FeeEstimateGroup> {};
-template <>
-struct zarn::py::ClassDef<zarn::Message> : zarn::py::StreamableClass<zarn::Message> {};
-template <>
-struct zarn::py::ClassDef<zarn::Handshake> : zarn::py::StreamableClass<zarn::Handshake> {};
 
-// Their type creators and JSON walks are instantiated once, beside add_class (classes_*.cpp).
-ZARN_EXTERN_CLASS(SpendBundle)
-ZARN_EXTERN_CLASS(CoinState)
-ZARN_EXTERN_CLASS(ClassgroupElement)
-ZARN_EXTERN_CLASS(ProofOfSpace)
-ZARN_EXTERN_CLASS(VDFInfo)
-ZARN_EXTERN_CLASS(VDFProof)
-ZARN_EXTERN_CLASS(PoolTarget)
-ZARN_EXTERN_CLASS(FeeRate)
-ZARN_EXTERN_CLASS(FeeEstimate)
-ZARN_EXTERN_CLASS(FeeEstimateGroup)
-ZARN_EXTERN_CLASS(Message)
-ZARN_EXTERN_CLASS(Handshake)
+ZARN_CORE_RECORDS(ZARN_EXTERN_CLASS)
+ZARN_CORE_FIELD_RECORDS(ZARN_EXTERN_CLASS)

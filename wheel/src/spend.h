@@ -5,5 +5,3 @@
 #include "zarn/binding/streamable_class.h"
 #include "zarn/consensus/gen/spend_bundle_conditions.h"
 
-template <>
-struct zarn::py::ClassDef<zarn::Spend> : zarn::py::StreamableClass<zarn::Spend> {};

@@ -3,6 +3,3 @@
 #pragma once
 
 #include "spend.h"
-
-template <>
-struct zarn::py::ClassDef<zarn::SpendBundleConditions> : zarn::py::StreamableClass<zarn::SpendBundleConditions> {};

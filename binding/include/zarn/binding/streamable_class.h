@@ -1,12 +1,25 @@
 // The generated member set of a record class, from its one ZARN_RECORD declaration.
 //
-// Declaring the Python class of a record takes one line (plus its own members, if any):
+// StreamableClass<T> is the default ClassDef<T> of every record. A class with members of its own
+// specializes ClassDef (wheel/src/coin.h is an example), in its group's header, so that every unit
+// that uses the class sees the specialization:
 //
 //   template <> struct zarn::py::ClassDef<Coin> : zarn::py::StreamableClass<Coin> {
-//     static void class_block(TypeBuilder& b);  // optional: the class's own members
+//     static void class_block(TypeBuilder& b);  // the class's own members
 //   };
 //
-// and gives, in the documented block order (iteration order):
+// A new plain protocol class (no members of its own) is:
+//   - its ZARN_RECORD declaration, in zarn-protocol;
+//   - its name in one group list of zarn/protocol/record_groups.h;
+//   - and, since the module adds it, its name in the module's ordered list of classes
+//     (wheel/src/protocol_classes.h, the order of `__all__`).
+// The group list does the rest: zarn-protocol compiles the class's native operations in the
+// group's unit; the group's header declares its type creator and JSON walk extern
+// (ZARN_EXTERN_CLASS) and the group's unit instantiates them (ZARN_INSTANTIATE_CLASS) and defines
+// add_class_<Name> (ZARN_DEFINE_ADD_CLASS). protocol_classes.h fails to compile when a class of a
+// group list is missing from the module's list or is in it twice.
+//
+// The member set, in the documented block order (iteration order):
 //   field block      one read-only getter per field, named as the field, in field order
 //   object protocol  tp_str (the text form), tp_richcompare (== and != only), tp_hash
 //   constructor      tp_new (and the same parser as tp_vectorcall): every field, required
@@ -95,6 +108,15 @@ PyObject* const* json_keys() {
   return keys;
 }
 
+// The JSON form of a record (for any other class, its PyField's). Out of line, so the walk is
+// compiled once, where the class is instantiated (ZARN_EXTERN_CLASS), not in every class that
+// nests it.
+template <typename T>
+struct JsonWalk {
+  static PyObject* to_json(const T& v);
+  static PyResult<T> from_json(PyObject* o);
+};
+
 template <Record T>
   requires requires { ClassDef<T>::name; }
 struct PyField<T> {
@@ -103,7 +125,15 @@ struct PyField<T> {
     if (!PyClass<T>::check(o)) return raise_type_mismatch(o, ClassDef<T>::name);
     return PyClass<T>::value(o);
   }
-  static PyObject* to_json(const T& v) {
+  static PyObject* to_json(const T& v) { return JsonWalk<T>::to_json(v); }
+  static PyResult<T> from_json(PyObject* o) { return JsonWalk<T>::from_json(o); }
+};
+
+template <typename T>
+PyObject* JsonWalk<T>::to_json(const T& v) {
+  if constexpr (!Record<T>) {
+    return PyField<T>::to_json(v);
+  } else {
     PyObject* const* keys = json_keys<T>();
     if (!keys) return nullptr;
     Ref dict = Ref::steal(PyDict_New());
@@ -116,7 +146,13 @@ struct PyField<T> {
     });
     return ok ? dict.release() : nullptr;
   }
-  static PyResult<T> from_json(PyObject* o) {
+}
+
+template <typename T>
+PyResult<T> JsonWalk<T>::from_json(PyObject* o) {
+  if constexpr (!Record<T>) {
+    return PyField<T>::from_json(o);
+  } else {
     PyObject* const* keys = json_keys<T>();
     if (!keys) return failed();
     T v{};
@@ -133,20 +169,22 @@ struct PyField<T> {
     if (!ok) return failed();
     return v;
   }
-};
+}
 
-// ZARN_EXTERN_CLASS(C): after the ClassDef of record class zarn::C, declares its type creator as
-// instantiated elsewhere; ZARN_INSTANTIATE_CLASS(C) instantiates it, in exactly one translation
-// unit of the module. A class that nests C then does not compile C's member set again. A target
-// that compiles everything itself defines ZARN_IMPLICIT_CLASSES.
+// ZARN_EXTERN_CLASS(C): after the ClassDef of class zarn::C, declares its type creator and its
+// JSON walk as instantiated elsewhere; ZARN_INSTANTIATE_CLASS(C) instantiates them, in exactly one
+// translation unit of the module. A class that nests C then does not compile C's member set or
+// JSON walk again. A target that compiles everything itself defines ZARN_IMPLICIT_CLASSES.
 #ifdef ZARN_IMPLICIT_CLASSES
 #define ZARN_EXTERN_CLASS(C)
 #else
-#define ZARN_EXTERN_CLASS(C) \
-  extern template ::zarn::py::PyResult<PyTypeObject*> zarn::py::PyClass<::zarn::C>::create();
+#define ZARN_EXTERN_CLASS(C)                                                                 \
+  extern template ::zarn::py::PyResult<PyTypeObject*> zarn::py::PyClass<::zarn::C>::create(); \
+  extern template struct zarn::py::JsonWalk<::zarn::C>;
 #endif
-#define ZARN_INSTANTIATE_CLASS(C) \
-  template ::zarn::py::PyResult<PyTypeObject*> zarn::py::PyClass<::zarn::C>::create();
+#define ZARN_INSTANTIATE_CLASS(C)                                                     \
+  template ::zarn::py::PyResult<PyTypeObject*> zarn::py::PyClass<::zarn::C>::create(); \
+  template struct zarn::py::JsonWalk<::zarn::C>;
 
 // Method docs of the standard blocks.
 namespace docs {
@@ -165,6 +203,13 @@ inline constexpr const char* replace = "replace($self, **kwargs)\n--\n\n";
 inline constexpr const char* kBlobParam[] = {"blob"};
 inline constexpr const char* kMemoParam[] = {"memo"};
 inline constexpr const char* kJsonParam[] = {"o"};
+
+// The `blob` argument of from_bytes or parse_prefix (`prefix`), acquired into `view`; false with the
+// error set. A buffer that is not contiguous is a panic.
+bool acquire_blob(ByteView& view, const ArgSpec& spec, bool prefix, PyObject* const* args, Py_ssize_t nargs,
+                  PyObject* kwnames);
+// The (value, bytes used) result of parse_prefix; takes over `value`.
+PyObject* parse_prefix_result(PyObject* value, uint32_t used);
 
 // A buffer of the calling thread (one per buffer type), handed out empty and kept from call to
 // call, so that writing into it allocates nothing once it has grown; a call that grew it past
@@ -368,24 +413,12 @@ struct StreamableClass {
   template <bool Prefix>
   static PyObject* parse_buffer(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     static const ArgSpec spec = one_param(Prefix ? "parse_prefix" : "from_bytes", kBlobParam);
-    PyObject* blob;
-    if (!parse_fastcall(spec, args, nargs, kwnames, &blob)) return nullptr;
     ByteView view;
-    if (!view.acquire(blob, "blob").ok()) return nullptr;
-    if (!view.contiguous()) {
-      panic(Prefix ? "parse_prefix() must be called with a contiguous buffer"
-                   : "from_bytes() must be called with a contiguous buffer");
-    }
+    if (!acquire_blob(view, spec, Prefix, args, nargs, kwnames)) return nullptr;
     if constexpr (Prefix) {
       auto r = zarn::parse_prefix<T>(view.bytes());
       if (!r.ok()) return value_error(r.error());
-      Ref obj = Ref::steal(Class::wrap(std::move(r->first)));
-      PyObject* tuple = PyTuple_New(2);
-      PyObject* used = PyLong_FromUnsignedLong(r->second);
-      if (!tuple || !used) panic("failed to build the parse_prefix result");
-      PyTuple_SET_ITEM(tuple, 0, obj.release());
-      PyTuple_SET_ITEM(tuple, 1, used);
-      return tuple;
+      return parse_prefix_result(Class::wrap(std::move(r->first)), r->second);
     } else {
       auto r = zarn::from_bytes<T>(view.bytes());
       if (!r.ok()) return value_error(r.error());
@@ -491,5 +524,10 @@ struct StreamableClass {
     return Py_hash_t(python_hash(**v));  // never -1
   }
 };
+
+// Every record's class is the generated member set, unless the class specializes ClassDef to add
+// members of its own.
+template <Record T>
+struct ClassDef<T> : StreamableClass<T> {};
 
 }  // namespace zarn::py

@@ -1,0 +1,51 @@
+// The protocol classes, by group: one X-macro list per group, X(Name) for each class zarn::Name.
+//
+// A group is compiled in one translation unit on each side: its native operations in zarn-protocol
+// (src/record_ops_<group>.cpp, declared extern by record_ops.h) and its Python classes in the
+// module (wheel/src/classes_<group>.cpp). A new class is one name in one of these lists (and, when
+// the module lists it, one name in the module's ordered list of classes).
+#pragma once
+
+// clang-format off
+// Coins, spends, proofs and the peer messages.
+#define ZARN_CORE_RECORDS(X) \
+  X(Coin) X(Program) X(CoinSpend) X(SpendBundle) X(CoinState) X(ClassgroupElement) X(ProofOfSpace) X(VDFInfo) \
+  X(VDFProof) X(PoolTarget)
+// Classes of the core group that the module does not list: their Python types exist for the fields
+// that hold them.
+#define ZARN_CORE_FIELD_RECORDS(X) \
+  X(FeeRate) X(FeeEstimate) X(FeeEstimateGroup) X(Message) X(Handshake)
+// Foliage and the transactions info of a block.
+#define ZARN_FOLIAGE_RECORDS(X) \
+  X(FoliageTransactionBlock) X(FoliageBlockData) X(Foliage) X(TransactionsInfo)
+// The reward-chain records of a block.
+#define ZARN_REWARD_CHAIN_RECORDS(X) \
+  X(RewardChainBlockUnfinished) X(RewardChainBlock)
+// The sub-slot records.
+#define ZARN_SLOT_RECORDS(X) \
+  X(ChallengeBlockInfo) X(ChallengeChainSubSlot) X(InfusedChallengeChainSubSlot) X(RewardChainSubSlot) \
+  X(SubSlotProofs)
+// Blocks and weight proofs.
+#define ZARN_BLOCK_RECORDS(X) \
+  X(EndOfSubSlotBundle) X(HeaderBlock) X(UnfinishedBlock) X(FullBlock) X(SubEpochSummary) X(SubSlotData) \
+  X(SubEpochChallengeSegment) X(SubEpochSegments)
+// The wallet protocol's messages about coins: puzzle solutions, transactions, peaks, removals,
+// additions, sub-epoch summaries and fee estimates.
+#define ZARN_WALLET_COIN_RECORDS(X) \
+  X(RequestPuzzleSolution) X(PuzzleSolutionResponse) X(RespondPuzzleSolution) X(RejectPuzzleSolution) \
+  X(SendTransaction) X(TransactionAck) X(NewPeakWallet) X(RequestBlockHeader) X(RejectHeaderRequest) \
+  X(RequestRemovals) X(RespondRemovals) X(RejectRemovalsRequest) X(RequestAdditions) X(RespondAdditions) \
+  X(RejectAdditionsRequest) X(RequestSesInfo) X(RespondSesInfo) X(RequestFeeEstimates) X(RespondFeeEstimates)
+// The wallet protocol's messages of syncing: those that hold header blocks or coin states, and the
+// block-range and subscription messages beside them.
+#define ZARN_WALLET_SYNC_RECORDS(X) \
+  X(RespondBlockHeader) X(RespondBlockHeaders) X(RejectBlockHeaders) X(RequestBlockHeaders) \
+  X(RequestHeaderBlocks) X(RejectHeaderBlocks) X(RespondHeaderBlocks) X(RegisterForPhUpdates) \
+  X(RespondToPhUpdates) X(RegisterForCoinUpdates) X(RespondToCoinUpdates) X(CoinStateUpdate) X(RequestChildren) \
+  X(RespondChildren)
+
+// Every group.
+#define ZARN_PROTOCOL_RECORDS(X) \
+  ZARN_CORE_RECORDS(X) ZARN_CORE_FIELD_RECORDS(X) ZARN_FOLIAGE_RECORDS(X) ZARN_REWARD_CHAIN_RECORDS(X) \
+  ZARN_SLOT_RECORDS(X) ZARN_BLOCK_RECORDS(X) ZARN_WALLET_COIN_RECORDS(X) ZARN_WALLET_SYNC_RECORDS(X)
+// clang-format on
