@@ -2,7 +2,7 @@
 
 The suite runs against the installed `zarnext`. The records that exercise every field kind live in
 the test-only module `_binding_check`, which `pip install .` builds beside the extension (in
-build-python/binding/, or $ZARN_PY_BUILD_DIR/binding/) and does not install.
+build-python/wheel/tests/, or $ZARN_PY_BUILD_DIR/wheel/tests/) and does not install.
 """
 
 import os
@@ -15,7 +15,7 @@ import pytest
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 _BUILD = pathlib.Path(os.environ.get("ZARN_PY_BUILD_DIR", ROOT / "build-python")).resolve()
-sys.path.insert(0, str(_BUILD / "binding"))
+sys.path.insert(0, str(_BUILD / "wheel" / "tests"))
 
 
 def hash_oracle(feed: bytes) -> int:
