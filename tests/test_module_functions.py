@@ -7,6 +7,7 @@ import threading
 
 import pytest
 
+import _binding_check as bc
 import zarnext
 from zarnext import (
     ALLOW_BACKREFS,
@@ -200,24 +201,26 @@ def test_non_contiguous_buffers_panic_references_first():
             run(strided, [], LOTS, 0)
 
 
-@pytest.mark.skipif(sys.version_info < (3, 12), reason="Python-level buffers (__buffer__) need 3.12")
-def test_block_ref_views_are_held_for_the_whole_call():
+@pytest.mark.parametrize("run", GENERATOR_FUNCTIONS)
+def test_block_ref_views_are_held_for_the_whole_call(run):
     # A later reference's buffer request runs Python code; an earlier bytearray must stay pinned.
     first = bytearray(b"\xa1" * 32)
     outcome = []
 
-    class Sneaky:
-        def __buffer__(self, flags):
-            try:
-                first.extend(b"\x00" * 4096)
-                outcome.append("resized")
-            except BufferError:
-                outcome.append("pinned")
-            return memoryview(b"\xa2" * 32)
+    def resize_first():
+        try:
+            first.extend(b"\x00" * 4096)
+            outcome.append("resized")
+        except BufferError:
+            outcome.append("pinned")
 
-    err, sbc = zarnext.run_block_generator(REFS_GENERATOR, [first, Sneaky()], LOTS, 0)
+    expected = run(REFS_GENERATOR, [b"\xa1" * 32, b"\xa2" * 32], LOTS, 0)
+    assert run(REFS_GENERATOR, [first, bc.callback_buffer(resize_first, b"\xa2" * 32)], LOTS, 0) == expected
     assert outcome == ["pinned"]
-    assert err is None and sbc.spends[0].parent_id == b"\xa1" * 32
+    first.extend(b"\x00")  # let go once the call returns
+    # The same callback does resize the bytearray when no call holds it.
+    resize_first()
+    assert outcome == ["pinned", "resized"]
 
 
 # --- run_puzzle -----------------------------------------------------------------------------------
