@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "zarn/traits/error.h"
@@ -17,22 +18,26 @@ struct ParseCursor {
   const uint8_t* data = nullptr;
   uint64_t length = 0;
   uint64_t position = 0;
-  // The error of the last failed in-place read (read_into), meaningful only after a read returned
-  // false. Always a constructed error rather than an empty optional: that costs the same, and the
-  // compiler then never sees a destructor run over a payload it thinks may be unset.
-  StreamableError failure = StreamableError::Kind::UnexpectedEndOfBuffer;
+  // The error of a failed in-place read (read_into); empty otherwise.
+  std::optional<StreamableError> failure;
 
   ParseCursor() = default;
   explicit ParseCursor(std::span<const uint8_t> input) noexcept : data(input.data()), length(input.size()) {}
 
   uint64_t remaining() const noexcept { return length - position; }
   bool at_end() const noexcept { return position == length; }
-  // Records the error of an in-place read and returns false, for `return c.fail(...)`.
+  // Records the error of an in-place read and returns false, for `return c.fail(...)`. Assigned,
+  // not emplaced: with emplace gcc loses track of the engaged flag and warns that the error may be
+  // used uninitialized wherever a cursor is destroyed.
   bool fail(StreamableError e) noexcept {
     failure = std::move(e);
     return false;
   }
-  StreamableError take_failure() noexcept { return std::move(failure); }
+  StreamableError take_failure() noexcept {
+    StreamableError e = std::move(*failure);
+    failure.reset();
+    return e;
+  }
 };
 
 // Always inlined: every fixed-size field read goes through it, and a call per field costs more
