@@ -3,7 +3,7 @@
 The project is configured with its default options and only the CMake target `zarnext` (and what
 it links) is built, in build-python/ (override with ZARN_PY_BUILD_DIR), for the interpreter that
 runs this script. Nothing is downloaded. The test-only module `_binding_check` is built beside it
-(build-python/binding/) for tests/, and is not installed.
+(build-python/wheel/tests/) for tests/, and is not installed.
 """
 
 import os

@@ -5,5 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ "$(id -u)" -eq 0 ]; then bash scripts/install-deps.sh; else sudo bash scripts/install-deps.sh; fi
 bash scripts/build.sh
-/usr/bin/python3 -m pip install --no-build-isolation --break-system-packages --root-user-action=ignore --quiet .
+# pip installs the module from that build rather than compiling it a second time.
+ZARN_PY_BUILD_DIR="$(realpath -m "${ZARN_BUILD_DIR:-build}")" \
+  /usr/bin/python3 -m pip install --no-build-isolation --break-system-packages --root-user-action=ignore --quiet .
 /usr/bin/python3 scripts/demo.py

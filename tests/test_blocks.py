@@ -9,9 +9,9 @@ import hashlib
 
 import pytest
 
+from conftest import vdf_info, vdf_info_wire
 from zarnext import (
     ChallengeChainSubSlot,
-    ClassgroupElement,
     Coin,
     EndOfSubSlotBundle,
     Foliage,
@@ -32,7 +32,6 @@ from zarnext import (
     SubSlotProofs,
     TransactionsInfo,
     UnfinishedBlock,
-    VDFInfo,
     VDFProof,
 )
 
@@ -50,14 +49,6 @@ def sha(b):
 
 def be32(n):
     return n.to_bytes(4, "big")
-
-
-def vdf_info(n):
-    return VDFInfo(bytes([n]) * 32, 1000 + n, ClassgroupElement(bytes([n]) * 100))
-
-
-def vdf_info_wire(n):
-    return bytes([n]) * 32 + (1000 + n).to_bytes(8, "big") + bytes([n]) * 100
 
 
 def proof(witness_type=0, witness=b"", normalized=True):

@@ -8,46 +8,10 @@ import threading
 import pytest
 
 import zarnext
+from conftest import lookup, panic_type, sx, tree_hash_of, write
 from zarnext import Coin, G1Element, PrivateKey, Program
 
 LOTS = 11_000_000_000
-
-
-def atom(b):
-    n = len(b)
-    if n == 0:
-        return b"\x80"
-    if n == 1 and b[0] <= 0x7F:
-        return b
-    if n < 0x40:
-        return bytes([0x80 | n]) + b
-    assert n < 0x2000
-    return bytes([0xC0 | (n >> 8), n & 0xFF]) + b
-
-
-def sx(o):
-    """bytes are atoms, ints minimal signed atoms, a 2-tuple a pair, a list a proper list."""
-    if isinstance(o, bytes):
-        return atom(o)
-    if isinstance(o, int):
-        return atom(b"" if o == 0 else o.to_bytes((o.bit_length() + 8) // 8, "big", signed=True))
-    if isinstance(o, tuple):
-        return b"\xff" + sx(o[0]) + sx(o[1])
-    return b"".join(b"\xff" + sx(x) for x in o) + b"\x80"
-
-
-def write(node):
-    """The serialized form of a LazyNode's value, read through its getters (on the calling thread)."""
-    out, todo = [], [node]
-    while todo:
-        n = todo.pop()
-        pair = n.pair
-        if pair is None:
-            out.append(atom(n.atom))
-        else:
-            out.append(b"\xff")
-            todo += [pair[1], pair[0]]
-    return b"".join(out)
 
 
 def outcome(f):
@@ -75,17 +39,13 @@ def run_hashes(n, max_cost=LOTS):
     return cost, write(node)
 
 
-def lookup(ph):
-    return zarnext.get_puzzle_and_solution_for_coin(LOOKUP, b"\x80", LOTS, P, 10, ph, 0)
-
-
 # The calls that run without the interpreter lock, each with a few inputs (failures included): every
 # thread must see exactly what one thread alone sees.
 UNLOCKED_CALLS = {
     "run_zarn_program": [lambda: run_hashes(1500), lambda: run_hashes(40), lambda: run_hashes(1500, max_cost=200_000)],
     "get_puzzle_and_solution_for_coin": [
-        lambda: lookup(zarnext.tree_hash(sx(PUZZLE))),
-        lambda: lookup(PH),  # coin not found, with the generator's value
+        lambda: lookup(LOOKUP, ph=tree_hash_of(PUZZLE)),
+        lambda: lookup(LOOKUP, ph=PH),  # coin not found, with the generator's value
     ],
 }
 
@@ -154,13 +114,13 @@ RESIZE_CASES = [
     ("run_block_generator flags", generator_call(zarnext.run_block_generator, 3), [GENERATOR], 0, 0),
     ("run_block_generator2 max_cost", generator_call(zarnext.run_block_generator2, 2), [GENERATOR], 0, LOTS),
     ("get_puzzle_and_solution program / max_cost",
-     lambda b, evil: zarnext.get_puzzle_and_solution_for_coin(b[0], b[1], evil, P, 10, zarnext.tree_hash(sx(PUZZLE)), 0),
+     lambda b, evil: zarnext.get_puzzle_and_solution_for_coin(b[0], b[1], evil, P, 10, tree_hash_of(PUZZLE), 0),
      [LOOKUP, b"\x80"], 0, LOTS),
     ("get_puzzle_and_solution args / find_amount",
-     lambda b, evil: zarnext.get_puzzle_and_solution_for_coin(b[0], b[1], LOTS, P, evil, zarnext.tree_hash(sx(PUZZLE)), 0),
+     lambda b, evil: zarnext.get_puzzle_and_solution_for_coin(b[0], b[1], LOTS, P, evil, tree_hash_of(PUZZLE), 0),
      [LOOKUP, b"\x80"], 1, 10),
     ("get_puzzle_and_solution program / flags",
-     lambda b, evil: zarnext.get_puzzle_and_solution_for_coin(b[0], b[1], LOTS, P, 10, zarnext.tree_hash(sx(PUZZLE)), evil),
+     lambda b, evil: zarnext.get_puzzle_and_solution_for_coin(b[0], b[1], LOTS, P, 10, tree_hash_of(PUZZLE), evil),
      [LOOKUP, b"\x80"], 0, 0),
 ]
 
@@ -189,15 +149,7 @@ def test_resize_from_index_is_refused(call, clean, target, value):
 # --- exports let go on the error and panic paths --------------------------------------------------
 
 
-def panic_type():
-    try:
-        zarnext.tree_hash(memoryview(b"\x80\x80\x80\x80")[::2])
-    except BaseException as e:  # noqa: BLE001 - it derives from BaseException only
-        return type(e)
-    raise AssertionError("no panic")
-
-
-PH_FOUND = zarnext.tree_hash(sx(PUZZLE))
+PH_FOUND = tree_hash_of(PUZZLE)
 
 # (name, call over bytearrays, the contents of those bytearrays, the exception)
 FAILING_CALLS = [

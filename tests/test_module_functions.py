@@ -7,7 +7,9 @@ import threading
 
 import pytest
 
+import _binding_check as bc
 import zarnext
+from conftest import atom, lookup, num, panic_type, sx, tree_hash_of, write
 from zarnext import (
     ALLOW_BACKREFS,
     ANALYZE_SPENDS,
@@ -19,50 +21,6 @@ from zarnext import (
     Spend,
     SpendBundleConditions,
 )
-
-
-def panic_type():
-    """The binding's panic exception (not exported), found through a call that is known to panic."""
-    try:
-        zarnext.tree_hash(memoryview(b"\x80\x80\x80\x80")[::2])
-    except BaseException as e:  # noqa: BLE001 - it derives from BaseException only
-        assert type(e).__name__ == "PanicException" and not isinstance(e, Exception)
-        return type(e)
-    raise AssertionError("no panic")
-
-
-# --- a small writer of the serialized program format -------------------------------------------
-
-
-def atom(b):
-    n = len(b)
-    if n == 0:
-        return b"\x80"
-    if n == 1 and b[0] <= 0x7F:
-        return b
-    if n < 0x40:
-        return bytes([0x80 | n]) + b
-    if n < 0x2000:
-        return bytes([0xC0 | (n >> 8), n & 0xFF]) + b
-    if n < 0x100000:
-        return bytes([0xE0 | (n >> 16), (n >> 8) & 0xFF, n & 0xFF]) + b
-    return bytes([0xF0 | (n >> 24), (n >> 16) & 0xFF, (n >> 8) & 0xFF, n & 0xFF]) + b
-
-
-def num(n):
-    return b"" if n == 0 else n.to_bytes((n.bit_length() + 8) // 8, "big", signed=True)
-
-
-def sx(o):
-    """bytes are atoms, ints minimal signed atoms, a 2-tuple a pair, a list a proper list."""
-    if isinstance(o, bytes):
-        return atom(o)
-    if isinstance(o, int):
-        return atom(num(o))
-    if isinstance(o, tuple):
-        a, b = o
-        return b"\xff" + sx(a) + sx(b)
-    return b"".join(b"\xff" + sx(x) for x in o) + b"\x80"
 
 
 LOTS = 11_000_000_000
@@ -82,7 +40,7 @@ def generator(*spends):
 
 
 def puzzle_hash(conds):
-    return zarnext.tree_hash(sx((1, conds)))
+    return tree_hash_of((1, conds))
 
 
 GENERATOR_FUNCTIONS = [zarnext.run_block_generator, zarnext.run_block_generator2]
@@ -200,24 +158,26 @@ def test_non_contiguous_buffers_panic_references_first():
             run(strided, [], LOTS, 0)
 
 
-@pytest.mark.skipif(sys.version_info < (3, 12), reason="Python-level buffers (__buffer__) need 3.12")
-def test_block_ref_views_are_held_for_the_whole_call():
+@pytest.mark.parametrize("run", GENERATOR_FUNCTIONS)
+def test_block_ref_views_are_held_for_the_whole_call(run):
     # A later reference's buffer request runs Python code; an earlier bytearray must stay pinned.
     first = bytearray(b"\xa1" * 32)
     outcome = []
 
-    class Sneaky:
-        def __buffer__(self, flags):
-            try:
-                first.extend(b"\x00" * 4096)
-                outcome.append("resized")
-            except BufferError:
-                outcome.append("pinned")
-            return memoryview(b"\xa2" * 32)
+    def resize_first():
+        try:
+            first.extend(b"\x00" * 4096)
+            outcome.append("resized")
+        except BufferError:
+            outcome.append("pinned")
 
-    err, sbc = zarnext.run_block_generator(REFS_GENERATOR, [first, Sneaky()], LOTS, 0)
+    expected = run(REFS_GENERATOR, [b"\xa1" * 32, b"\xa2" * 32], LOTS, 0)
+    assert run(REFS_GENERATOR, [first, bc.callback_buffer(resize_first, b"\xa2" * 32)], LOTS, 0) == expected
     assert outcome == ["pinned"]
-    assert err is None and sbc.spends[0].parent_id == b"\xa1" * 32
+    first.extend(b"\x00")  # let go once the call returns
+    # The same callback does resize the bytearray when no call holds it.
+    resize_first()
+    assert outcome == ["pinned", "resized"]
 
 
 # --- run_puzzle -----------------------------------------------------------------------------------
@@ -380,10 +340,6 @@ def test_program_function_errors():
 # --- get_puzzle_and_solution_for_coin ------------------------------------------------------------
 
 
-def lookup(program, args=b"\x80", parent=P, amount=10, ph=None, flags=0, max_cost=LOTS):
-    return zarnext.get_puzzle_and_solution_for_coin(program, args, max_cost, parent, amount, ph, flags)
-
-
 PUZZLE = (1, [[CREATE_COIN, PH, 10]])
 SOLUTION = [b"sol", 1]
 # The value of a generator run directly: (((parent puzzle amount solution) ...) ...).
@@ -392,7 +348,7 @@ DIRECT = sx((1, VALUE))
 
 
 def test_coin_lookup_returns_plain_serializations():
-    ph = zarnext.tree_hash(sx(PUZZLE))
+    ph = tree_hash_of(PUZZLE)
     assert lookup(DIRECT, ph=ph) == (sx(PUZZLE), sx(SOLUTION))
     assert lookup(bytearray(DIRECT), ph=ph) == (sx(PUZZLE), sx(SOLUTION))
     # Read with back-references, written without them.
@@ -417,7 +373,7 @@ def test_coin_not_found_with_a_value_too_large_to_write():
 
 
 def test_coin_lookup_errors():
-    ph = zarnext.tree_hash(sx(PUZZLE))
+    ph = tree_hash_of(PUZZLE)
     with pytest.raises(ValueError, match="^could not convert slice to array$"):
         lookup(DIRECT, ph=ph[:31])
     with pytest.raises(ValueError, match="^could not convert slice to array$"):
@@ -509,12 +465,6 @@ def test_fast_forward_argument_types_in_order():
         zarnext.fast_forward_singleton(cs, cs, 5)
     with pytest.raises(TypeError, match=r"^argument 'new_parent': 'int' object cannot be converted to 'Coin'$"):
         zarnext.fast_forward_singleton(cs, c, 5)
-
-
-def write(node):
-    """The plain serialization of a LazyNode tree."""
-    pair = node.pair
-    return atom(node.atom) if pair is None else b"\xff" + write(pair[0]) + write(pair[1])
 
 
 # --- Merkle-set root, compression ----------------------------------------------------------------

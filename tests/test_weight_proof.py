@@ -4,8 +4,8 @@ import hashlib
 
 import pytest
 
-from conftest import hash_oracle, u64le
-from zarnext import ClassgroupElement, G1Element, ProofOfSpace, SubEpochChallengeSegment, SubEpochSegments, SubSlotData, VDFInfo, VDFProof
+from conftest import hash_oracle, u64le, vdf_info, vdf_info_wire
+from zarnext import G1Element, ProofOfSpace, SubEpochChallengeSegment, SubEpochSegments, SubSlotData, VDFProof
 
 FIELDS = [
     "proof_of_space", "cc_signage_point", "cc_infusion_point", "icc_infusion_point", "cc_sp_vdf_info",
@@ -14,14 +14,6 @@ FIELDS = [
 ]
 EMPTY = SubSlotData(*[None] * 13)
 G1 = G1Element.generator()
-
-
-def vdf_info(n):
-    return VDFInfo(bytes([n]) * 32, 1000 + n, ClassgroupElement(bytes([n]) * 100))
-
-
-def vdf_info_wire(n):
-    return bytes([n]) * 32 + (1000 + n).to_bytes(8, "big") + bytes([n]) * 100
 
 
 PROOF = VDFProof(2, b"\x01\x02\x03", True)

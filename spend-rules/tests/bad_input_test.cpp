@@ -54,19 +54,61 @@ TEST(BadInput, TruncatedGenerators) {
   }
 }
 
+// What a run came to, compared across runs: ok with its cost and spend count, or the error code.
+struct Outcome {
+  bool ok = false;
+  ErrorCode code = ErrorCode::GeneratorRuntimeError;
+  uint64_t cost = 0;
+  size_t spends = 0;
+  bool operator==(const Outcome&) const = default;
+};
+
+template <typename R>
+Outcome outcome_of(const R& r) {
+  if (!r.ok()) return {false, r.error().code, 0, 0};
+  return {true, ErrorCode::GeneratorRuntimeError, r->cost, r->spends.size()};
+}
+
+// Random bytes as a generator and as a puzzle and solution: each run ends in a result or one of
+// the listed error codes, the same one when run again on a fresh arena, and bytes that do not
+// read as a program end in GeneratorRuntimeError.
 TEST(BadInput, RandomBytes) {
   std::mt19937 rng(1234);
+  size_t unreadable = 0;
   for (int i = 0; i < 300; ++i) {
     Bytes b(1 + rng() % 64);
     for (uint8_t& x : b) x = static_cast<uint8_t>(rng());
     if (i % 3 == 0) b[0] = 0xff;
     for (uint32_t flags : {0u, ALLOW_BACKREFS | MEMPOOL_MODE}) {
-      both_forms(b, flags, [](auto&, int) {});
-      veriz::Allocator a = make_allocator(LIMIT_HEAP);
+      veriz::Allocator probe = make_allocator(flags);
+      const bool readable = (flags & ALLOW_BACKREFS) ? veriz::deserialize_node_backrefs(probe, b).ok()
+                                                     : veriz::deserialize_node(probe, b).ok();
+      unreadable += !readable;
+      const auto check = [&](const Outcome& first, const Outcome& again, const char* what) {
+        EXPECT_EQ(first, again) << what << " " << i << " flags " << flags;
+        if (!first.ok) {
+          EXPECT_LT(size_t(first.code), kErrorCodeCount) << what << " " << i;
+        }
+        if (!readable) {
+          EXPECT_FALSE(first.ok) << what << " " << i;
+          EXPECT_EQ(first.code, ErrorCode::GeneratorRuntimeError) << what << " " << i;
+        }
+      };
+      std::vector<Outcome> seen;
+      both_forms(b, flags, [&](auto& r, int) { seen.push_back(outcome_of(r)); });
+      both_forms(b, flags, [&](auto& r, int form) { check(seen[size_t(form)], outcome_of(r), "generator"); });
       const Bytes parent(32, 1);
-      (void)run_and_parse_puzzle(a, b, b, parent, 1, 100000, flags);
+      Outcome puzzle[2];
+      for (Outcome& o : puzzle) {
+        veriz::Allocator a = make_allocator(LIMIT_HEAP);
+        o = outcome_of(run_and_parse_puzzle(a, b, b, parent, 1, 100000, flags));
+      }
+      check(puzzle[0], puzzle[1], "puzzle");
     }
   }
+  // The inputs reach both the reader's failures and the runs behind it.
+  EXPECT_GT(unreadable, 0u);
+  EXPECT_LT(unreadable, 600u);
 }
 
 // Deep and long structures are walked without recursion.

@@ -15,14 +15,11 @@
 #include "veriz/run_program.h"
 #include "veriz/zarn_dialect.h"
 #include "zarn/platform/hex.h"
+#include "zarn/test/hex.h"
 
 namespace veriz::ops_test {
 
-inline std::vector<uint8_t> unhex(std::string_view h) {
-  auto v = zarn::hex_decode(h);
-  if (!v) ADD_FAILURE() << "bad hex in test: " << h;
-  return v ? *v : std::vector<uint8_t>{};
-}
+using zarn::test::unhex;
 
 inline NodePtr atom(Allocator& a, std::span<const uint8_t> bytes) { return *a.new_atom(bytes); }
 inline NodePtr atom(Allocator& a, std::string_view h) {

@@ -7,14 +7,11 @@
 #include <vector>
 
 #include "zarn/platform/hex.h"
+#include "zarn/test/hex.h"
 
 namespace veriz::testing {
 
-inline std::vector<uint8_t> unhex(std::string_view text) {
-  auto b = zarn::hex_decode(text);
-  if (!b) std::abort();
-  return *b;
-}
+using zarn::test::unhex;
 
 inline std::string hex(std::span<const uint8_t> bytes) { return zarn::hex_encode(bytes); }
 

@@ -9,13 +9,11 @@
 #include <vector>
 
 #include "zarn/platform/hex.h"
+#include "zarn/test/hex.h"
 
 namespace zarn::bls::test {
 
-inline std::vector<uint8_t> unhex(std::string_view text) {
-  auto v = zarn::hex_decode(text);
-  return v ? *v : std::vector<uint8_t>{};
-}
+using zarn::test::unhex;
 
 template <size_t N>
 std::array<uint8_t, N> unhex_array(std::string_view text) {

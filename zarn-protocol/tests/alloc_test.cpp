@@ -3,6 +3,7 @@
 // count. This binary replaces the global operator new to measure what each parse allocates.
 #include <gtest/gtest.h>
 
+#include <new>
 #include <optional>
 
 #include "alloc_counter.h"
@@ -65,6 +66,32 @@ TEST(HugeCounts, ManyTinyElementsGrowWithInputOnly) {
   in.resize(4 + 4096, 1);
   auto a = parse_and_measure<std::vector<uint8_t>>(in, StreamableError::Kind::UnexpectedEndOfBuffer);
   EXPECT_LE(a.largest, 8192u);
+}
+
+// The counter sees every form of new: an over-aligned or nothrow allocation that slipped past it
+// would make the byte counts above read low.
+template <typename T>
+T* escaped(T* p) {
+  // Hides the pointer from the optimizer, which may otherwise drop a new and delete pair.
+  asm volatile("" : : "g"(p) : "memory");
+  return p;
+}
+
+TEST(AllocCounter, CountsAlignedAndNothrowForms) {
+  struct alignas(64) Wide {
+    uint8_t b[64];
+  };
+  const test::Counted c = test::count_allocations([] {
+    delete escaped(new int(1));
+    delete escaped(new (std::nothrow) int(2));
+    delete[] escaped(new (std::nothrow) uint8_t[3]);
+    delete escaped(new Wide());
+    delete[] escaped(new Wide[2]);
+    delete escaped(new (std::nothrow) Wide());
+  });
+  EXPECT_EQ(c.calls, 6u);
+  EXPECT_GE(c.bytes, sizeof(int) * 2 + 3 + 64 * 4);
+  EXPECT_GE(c.largest, 128u);
 }
 
 }  // namespace

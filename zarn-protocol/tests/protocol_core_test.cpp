@@ -224,6 +224,9 @@ TEST(ClassgroupElementRecord, DefaultElementAndPadding) {
   EXPECT_EQ(wire_of(d), wire);
   EXPECT_EQ(ClassgroupElement::kSize, 100u);
   EXPECT_EQ(to_text(d), "ClassgroupElement { data: 08" + rep("0", 198) + " }");
+  // Both fixed values come from outside this code: the digest is hashlib.sha256 of the wire form,
+  // and the hash is what CPython 3.11 started with PYTHONHASHSEED=0 gives hash() of the feed
+  // bytes (u64 LE 100, then the wire form), its own SipHash-1-3 with zero keys.
   EXPECT_EQ(digest_hex(get_hash(d)), "a31094bbafbecfceccbfb1f5065ef6194d4f8fae39e88e040b2d4c2b3a292776");
   EXPECT_EQ(python_hash(d), Feed().bytes(wire).python_hash());
   EXPECT_EQ(python_hash(d), 7085943269213531713);

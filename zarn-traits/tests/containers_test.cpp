@@ -1,4 +1,4 @@
-// Parts 1.104 (Option), 1.105 (list), 1.106 (tuple): wire form, digest, hash feed, text, equality.
+// Option, OptionBox, list and tuple fields: wire form, digest, hash feed, text, equality.
 #include "test_util.h"
 
 namespace zarn {

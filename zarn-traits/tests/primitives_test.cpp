@@ -239,8 +239,8 @@ TEST(Text, EscapeTableFollowsTheCharacterDatabase) {
     EXPECT_EQ(to_text(ch), want) << std::hex << c.cp;
   }
   // Neighbours of a range edge and a mixed string.
-  EXPECT_EQ(to_text(utf8_of(0x36F) + utf8_of(0x370)), "\"\\u{36f}" + utf8_of(0x370) + "\"");
-  EXPECT_EQ(to_text("a" + utf8_of(0x301) + " b" + utf8_of(0xA0) + "c"), "\"a\\u{301} b\\u{a0}c\"");
+  EXPECT_EQ(to_text(std::string("\u036F\u0370")), "\"\\u{36f}\u0370\"");
+  EXPECT_EQ(to_text(std::string("a\u0301 b\u00A0c")), "\"a\\u{301} b\\u{a0}c\"");
 }
 
 TEST(ClassOperations, FromBytesNeedsWholeInput) {

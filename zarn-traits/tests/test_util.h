@@ -6,11 +6,10 @@
 #include <vector>
 
 #include "zarn/platform/hex.h"
+#include "zarn/test/hex.h"
 #include "zarn/traits/streamable.h"
 
 namespace zarn::test {
-
-inline std::vector<uint8_t> unhex(std::string_view h) { return *hex_decode(h); }
 
 template <typename T>
 std::string wire_hex(const T& v) {

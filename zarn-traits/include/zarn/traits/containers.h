@@ -1,4 +1,4 @@
-// Field traits of optional values, lists and tuples (Parts 1.104, 1.105, 1.106).
+// Field traits of optional values, lists and tuples, and of OptionBox.
 //
 //   Option<T> = std::optional<T>: wire 00, or 01 then T; hash feed u64 LE 0, or u64 LE 1 then T;
 //     text None / Some(t). A flag byte other than 0 or 1 is InvalidOptionalEncoding.

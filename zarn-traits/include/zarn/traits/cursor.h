@@ -26,9 +26,11 @@ struct ParseCursor {
 
   uint64_t remaining() const noexcept { return length - position; }
   bool at_end() const noexcept { return position == length; }
-  // Records the error of an in-place read and returns false, for `return c.fail(...)`.
+  // Records the error of an in-place read and returns false, for `return c.fail(...)`. Assigned,
+  // not emplaced: with emplace gcc loses track of the engaged flag and warns that the error may be
+  // used uninitialized wherever a cursor is destroyed.
   bool fail(StreamableError e) noexcept {
-    failure.emplace(std::move(e));
+    failure = std::move(e);
     return false;
   }
   StreamableError take_failure() noexcept {

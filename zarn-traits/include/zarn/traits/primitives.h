@@ -1,4 +1,4 @@
-// Field traits of the primitives u8, bool, u16, u32, u64, u128 and String (Parts 1.101, 1.106).
+// Field traits of the primitives u8, bool, u16, u32, u64, u128 and String.
 //
 //   type        wire form            hash feed                  text form
 //   bool        1 byte, 0 or 1       1 byte                     true / false

@@ -1,4 +1,5 @@
-// The streamable wire-form core (Parts 1.101 to 1.106, native side): include this one header.
+// The streamable wire-form core: the field traits, records and their class-level operations
+// (wire form, digest, Python hash, text). Include this one header.
 //
 //   error.h       StreamableError, its nine kinds and their exact texts
 //   cursor.h      ParseCursor, read_bytes

@@ -108,6 +108,61 @@ PyObject* add_inner_to_body(PyObject*, PyObject* const* args, Py_ssize_t nargs, 
   Py_RETURN_NONE;
 }
 
+// CallbackBuffer: a read-only buffer of fixed bytes whose every buffer request first calls a Python
+// function, as a class with __buffer__ does from Python 3.12 on. With it a test runs Python code
+// between two buffer requests of one call.
+struct CallbackBuffer {
+  PyObject_HEAD
+  PyObject* callback;
+  PyObject* data;  // exact bytes
+};
+
+int callback_buffer_get(PyObject* self, Py_buffer* view, int flags) {
+  auto* o = reinterpret_cast<CallbackBuffer*>(self);
+  Ref called = Ref::steal(PyObject_CallNoArgs(o->callback));
+  if (!called) {
+    view->obj = nullptr;
+    return -1;
+  }
+  return PyBuffer_FillInfo(view, self, PyBytes_AS_STRING(o->data), PyBytes_GET_SIZE(o->data), 1, flags);
+}
+
+void callback_buffer_dealloc(PyObject* self) {
+  auto* o = reinterpret_cast<CallbackBuffer*>(self);
+  PyTypeObject* type = Py_TYPE(self);
+  Py_XDECREF(o->callback);
+  Py_XDECREF(o->data);
+  type->tp_free(self);
+  Py_DECREF(type);
+}
+
+PyType_Slot callback_buffer_slots[] = {
+    {Py_bf_getbuffer, reinterpret_cast<void*>(&callback_buffer_get)},
+    {Py_tp_dealloc, reinterpret_cast<void*>(&callback_buffer_dealloc)},
+    {0, nullptr},
+};
+PyType_Spec callback_buffer_spec = {"_binding_check.CallbackBuffer", sizeof(CallbackBuffer), 0, Py_TPFLAGS_DEFAULT,
+                                    callback_buffer_slots};
+PyTypeObject* callback_buffer_type = nullptr;  // made by the module's init
+
+// callback_buffer(callback, data): a CallbackBuffer over the bytes `data`.
+PyObject* callback_buffer_body(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  static const char* const params[] = {"callback", "data"};
+  static const ArgSpec spec{nullptr, "callback_buffer", params, 2};
+  PyObject* in[2];
+  if (!parse_fastcall(spec, args, nargs, kwnames, in)) return nullptr;
+  if (!PyCallable_Check(in[0]) || !PyBytes_CheckExact(in[1])) {
+    PyErr_SetString(PyExc_TypeError, "callback_buffer() takes a callable and bytes");
+    return nullptr;
+  }
+  PyObject* self = callback_buffer_type->tp_alloc(callback_buffer_type, 0);
+  if (!self) return nullptr;
+  auto* o = reinterpret_cast<CallbackBuffer*>(self);
+  o->callback = Py_NewRef(in[0]);
+  o->data = Py_NewRef(in[1]);
+  return self;
+}
+
 // lazy_node(blob): the LazyNode of a serialized value read into a fresh arena, as
 // run_zarn_program hands out its result.
 PyObject* lazy_node_body(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
@@ -188,6 +243,8 @@ PyMethodDef functions[] = {
     {"panic", as_cfunction(&fastcall<&panic_body>), METH_FASTCALL | METH_KEYWORDS, "panic(text)\n--\n\n"},
     {"self_check", as_cfunction(&fastcall<&self_check_body>), METH_FASTCALL | METH_KEYWORDS,
      "self_check(obj)\n--\n\n"},
+    {"callback_buffer", as_cfunction(&fastcall<&callback_buffer_body>), METH_FASTCALL | METH_KEYWORDS,
+     "callback_buffer(callback, data)\n--\n\n"},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -201,6 +258,8 @@ PyObject* init_body() {
       !add_class<check::Renamed>(m.get()).ok() || !add_class<check::Holder>(m.get()).ok())
     return nullptr;
   if (PyModule_AddObjectRef(m.get(), "PanicException", panic_exception_type()) != 0) return nullptr;
+  callback_buffer_type = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&callback_buffer_spec));
+  if (!callback_buffer_type) return nullptr;
   return m.release();
 }
 
