@@ -392,10 +392,7 @@ bool Interpreter::exit_softfork(uint64_t running, uint64_t& cost) {
       default:
         fatal("internal error: bad interpreter operation");
     }
-    if (!ok) [[unlikely]] {
-      if (err_.message == kCostExceeded) err_.node = max_cost_node;
-      return zarn::Err(std::move(err_));
-    }
+    if (!ok) [[unlikely]] return attach_max_cost_to_cost_errors(zarn::Err(std::move(err_)), max_cost_node);
     // A sum past 2^64 - 1 is above every limit; failing here keeps the wrap from passing a check.
     if (step > std::numeric_limits<uint64_t>::max() - cost) [[unlikely]]
       return eval_err(max_cost_node, kCostExceeded);
