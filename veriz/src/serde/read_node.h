@@ -1,0 +1,67 @@
+// The walk both node readers share: an explicit operation stack, never recursion, so that deep
+// nesting in the input grows a vector on the heap instead of the call stack.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "veriz/allocator.h"
+#include "veriz/serde.h"
+#include "veriz/serde/parse_atom.h"
+
+namespace veriz::serde_detail {
+
+// The stacks start small: their size follows the nesting the input actually holds.
+inline constexpr size_t kInitialReadStack = 64;
+
+inline IoError from_eval(EvalErr&& e) { return IoError::other(std::move(e.message)); }
+
+// Reads one node from `cursor`. `values` keeps what has been read, the reader's own way:
+//   IoResult<void> push(Allocator&, NodePtr)  a value read;
+//   IoResult<void> join(Allocator&)           replaces the last two values (first, rest) by their pair;
+//   static constexpr bool kBackReferences     whether FE starts a back-reference, and then
+//   IoResult<void> back_reference(Allocator&, ReadCursor&)  reads one (the cursor after the FE).
+// On success the node read is the last value pushed.
+template <typename Values>
+IoResult<void> read_node(Allocator& allocator, ReadCursor& cursor, Values& values) {
+  enum class ReadOp : uint8_t { Parse, Cons };
+  std::vector<ReadOp> ops;
+  ops.reserve(kInitialReadStack);
+  ops.push_back(ReadOp::Parse);
+  while (!ops.empty()) {
+    const ReadOp op = ops.back();
+    ops.pop_back();
+    if (op == ReadOp::Cons) {
+      ZARN_CHECK(values.join(allocator));
+      continue;
+    }
+    if (cursor.remaining() == 0) return zarn::Err(IoError::unexpected_eof());
+    const uint8_t b = cursor.data[cursor.pos++];
+    if (b == 0xFF) {
+      ops.push_back(ReadOp::Cons);
+      ops.push_back(ReadOp::Parse);
+      ops.push_back(ReadOp::Parse);
+      continue;
+    }
+    if constexpr (Values::kBackReferences) {
+      if (b == 0xFE) {
+        ZARN_CHECK(values.back_reference(allocator, cursor));
+        continue;
+      }
+    }
+    if (b == 0x01) {
+      ZARN_CHECK(values.push(allocator, kOne));
+    } else if (b == 0x80) {
+      ZARN_CHECK(values.push(allocator, kNil));
+    } else {
+      ZARN_TRY(body, read_atom_bytes(cursor, b));
+      auto atom = allocator.new_atom(body);
+      if (!atom.ok()) return zarn::Err(from_eval(std::move(atom).error()));
+      ZARN_CHECK(values.push(allocator, *atom));
+    }
+  }
+  return zarn::Ok{};
+}
+
+}  // namespace veriz::serde_detail
