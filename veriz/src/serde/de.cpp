@@ -13,10 +13,7 @@ class StackValues {
 
   StackValues() { values_.reserve(serde_detail::kInitialReadStack); }
 
-  IoResult<void> push(Allocator&, NodePtr v) {
-    values_.push_back(v);
-    return zarn::Ok{};
-  }
+  void push(Allocator&, NodePtr v) { values_.push_back(v); }
   IoResult<void> join(Allocator& allocator) {
     NodePtr rest = values_.back();
     values_.pop_back();

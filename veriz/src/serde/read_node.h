@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -15,10 +16,11 @@ namespace veriz::serde_detail {
 // The stacks start small: their size follows the nesting the input actually holds.
 inline constexpr size_t kInitialReadStack = 64;
 
-inline IoError from_eval(EvalErr&& e) { return IoError::other(std::move(e.message)); }
+// Out of line: it is an error path, and inlined it would crowd the readers' loops.
+[[gnu::noinline]] inline IoError from_eval(EvalErr&& e) { return IoError::other(std::move(e.message)); }
 
 // Reads one node from `cursor`. `values` keeps what has been read, the reader's own way:
-//   IoResult<void> push(Allocator&, NodePtr)  a value read;
+//   IoResult<void> push(Allocator&, NodePtr)  a value read (void where pushing cannot fail);
 //   IoResult<void> join(Allocator&)           replaces the last two values (first, rest) by their pair;
 //   static constexpr bool kBackReferences     whether FE starts a back-reference, and then
 //   IoResult<void> back_reference(Allocator&, ReadCursor&)  reads one (the cursor after the FE).
@@ -50,15 +52,21 @@ IoResult<void> read_node(Allocator& allocator, ReadCursor& cursor, Values& value
         continue;
       }
     }
+    NodePtr v;
     if (b == 0x01) {
-      ZARN_CHECK(values.push(allocator, kOne));
+      v = kOne;
     } else if (b == 0x80) {
-      ZARN_CHECK(values.push(allocator, kNil));
+      v = kNil;
     } else {
       ZARN_TRY(body, read_atom_bytes(cursor, b));
       auto atom = allocator.new_atom(body);
       if (!atom.ok()) return zarn::Err(from_eval(std::move(atom).error()));
-      ZARN_CHECK(values.push(allocator, *atom));
+      v = *atom;
+    }
+    if constexpr (std::is_void_v<decltype(values.push(allocator, v))>) {
+      values.push(allocator, v);
+    } else {
+      ZARN_CHECK(values.push(allocator, v));
     }
   }
   return zarn::Ok{};
