@@ -103,6 +103,11 @@ class Interpreter {
   EvalResult run(NodePtr program, NodePtr env, uint64_t max_cost);
 
  private:
+  // The result of a run whose step failed with err_; out of line, so that the flattened loop
+  // keeps only a call on its failure path.
+  [[gnu::noinline, gnu::cold]] EvalResult failed_step(NodePtr max_cost_node) {
+    return attach_max_cost_to_cost_errors(zarn::Err(std::move(err_)), max_cost_node);
+  }
   bool fail(NodePtr n, std::string msg) {
     err_ = EvalErr(n, std::move(msg));
     return false;
@@ -392,7 +397,7 @@ bool Interpreter::exit_softfork(uint64_t running, uint64_t& cost) {
       default:
         fatal("internal error: bad interpreter operation");
     }
-    if (!ok) [[unlikely]] return attach_max_cost_to_cost_errors(zarn::Err(std::move(err_)), max_cost_node);
+    if (!ok) [[unlikely]] return failed_step(max_cost_node);
     // A sum past 2^64 - 1 is above every limit; failing here keeps the wrap from passing a check.
     if (step > std::numeric_limits<uint64_t>::max() - cost) [[unlikely]]
       return eval_err(max_cost_node, kCostExceeded);
