@@ -1,4 +1,5 @@
 // The plain reader: its values on a vector beside the shared walk's operation stack.
+#include <utility>
 #include <vector>
 
 #include "serde/read_node.h"
@@ -14,15 +15,13 @@ class StackValues {
   StackValues() { values_.reserve(serde_detail::kInitialReadStack); }
 
   void push(Allocator&, NodePtr v) { values_.push_back(v); }
-  IoResult<void> join(Allocator& allocator) {
-    NodePtr rest = values_.back();
+  // The pair takes the first operand's slot.
+  std::pair<NodePtr, NodePtr> pair_operands(const Allocator&) {
+    const NodePtr rest = values_.back();
     values_.pop_back();
-    NodePtr first = values_.back();
-    auto pair = allocator.new_pair(first, rest);
-    if (!pair.ok()) return zarn::Err(serde_detail::from_eval(std::move(pair).error()));
-    values_.back() = *pair;
-    return zarn::Ok{};
+    return {values_.back(), rest};
   }
+  void replace_operands(Allocator&, NodePtr pair) { values_.back() = pair; }
 
   NodePtr result() const {
     if (values_.size() != 1) fatal("deserialize_node: value stack out of step");

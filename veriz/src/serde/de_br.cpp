@@ -1,5 +1,7 @@
 // The back-reference reader. Its value stack is a proper list inside the arena (most recent value
 // first), so that a back-reference is an ordinary path into that list.
+#include <utility>
+
 #include "serde/read_node.h"
 #include "veriz/serde.h"
 #include "veriz/traverse_path.h"
@@ -17,15 +19,14 @@ class ArenaListValues {
     stack_ = *cell;
     return zarn::Ok{};
   }
-  IoResult<void> join(Allocator& allocator) {
+  std::pair<NodePtr, NodePtr> pair_operands(const Allocator& allocator) {
     // stack = (right . (left . below))
-    NodeView top = allocator.node_view(stack_);
-    NodeView next = allocator.node_view(top.rest);
-    auto pair = allocator.new_pair(next.first, top.first);
-    if (!pair.ok()) return zarn::Err(serde_detail::from_eval(std::move(pair).error()));
+    const NodeView top = allocator.node_view(stack_);
+    const NodeView next = allocator.node_view(top.rest);
     stack_ = next.rest;
-    return push(allocator, *pair);
+    return {next.first, top.first};
   }
+  IoResult<void> replace_operands(Allocator& allocator, NodePtr pair) { return push(allocator, pair); }
   IoResult<void> back_reference(Allocator& allocator, ReadCursor& cursor) {
     if (cursor.remaining() == 0) return zarn::Err(IoError::unexpected_eof());
     uint8_t p = cursor.data[cursor.pos++];

@@ -19,11 +19,22 @@ inline constexpr size_t kInitialReadStack = 64;
 // Out of line: it is an error path, and inlined it would crowd the readers' loops.
 [[gnu::noinline]] inline IoError from_eval(EvalErr&& e) { return IoError::other(std::move(e.message)); }
 
+// A step of `values` that cannot fail returns void; one that can, an IoResult checked here.
+#define ZARN_READ_STEP(call)                        \
+  do {                                              \
+    if constexpr (std::is_void_v<decltype(call)>) { \
+      call;                                         \
+    } else {                                        \
+      ZARN_CHECK(call);                             \
+    }                                               \
+  } while (0)
+
 // Reads one node from `cursor`. `values` keeps what has been read, the reader's own way:
-//   IoResult<void> push(Allocator&, NodePtr)  a value read (void where pushing cannot fail);
-//   IoResult<void> join(Allocator&)           replaces the last two values (first, rest) by their pair;
-//   static constexpr bool kBackReferences     whether FE starts a back-reference, and then
-//   IoResult<void> back_reference(Allocator&, ReadCursor&)  reads one (the cursor after the FE).
+//   push(Allocator&, NodePtr)              a value read;
+//   pair_operands(const Allocator&)        the last two values, as (first, rest) of their pair;
+//   replace_operands(Allocator&, NodePtr)  puts that pair in their place;
+//   kBackReferences                        whether FE starts a back-reference, read by
+//   back_reference(Allocator&, ReadCursor&) from the cursor after the FE.
 // On success the node read is the last value pushed.
 template <typename Values>
 IoResult<void> read_node(Allocator& allocator, ReadCursor& cursor, Values& values) {
@@ -35,7 +46,10 @@ IoResult<void> read_node(Allocator& allocator, ReadCursor& cursor, Values& value
     const ReadOp op = ops.back();
     ops.pop_back();
     if (op == ReadOp::Cons) {
-      ZARN_CHECK(values.join(allocator));
+      const auto [first, rest] = values.pair_operands(allocator);
+      auto pair = allocator.new_pair(first, rest);
+      if (!pair.ok()) return zarn::Err(from_eval(std::move(pair).error()));
+      ZARN_READ_STEP(values.replace_operands(allocator, *pair));
       continue;
     }
     if (cursor.remaining() == 0) return zarn::Err(IoError::unexpected_eof());
@@ -63,13 +77,11 @@ IoResult<void> read_node(Allocator& allocator, ReadCursor& cursor, Values& value
       if (!atom.ok()) return zarn::Err(from_eval(std::move(atom).error()));
       v = *atom;
     }
-    if constexpr (std::is_void_v<decltype(values.push(allocator, v))>) {
-      values.push(allocator, v);
-    } else {
-      ZARN_CHECK(values.push(allocator, v));
-    }
+    ZARN_READ_STEP(values.push(allocator, v));
   }
   return zarn::Ok{};
 }
+
+#undef ZARN_READ_STEP
 
 }  // namespace veriz::serde_detail
