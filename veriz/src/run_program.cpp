@@ -27,6 +27,15 @@ struct SoftforkFrame {
 
 constexpr const char kCostExceeded[] = "cost exceeded";
 
+}  // namespace
+
+// Defined ahead of the interpreter, so that its failure path compiles it inline.
+void attach_max_cost_to_cost_errors(EvalErr& err, NodePtr max_cost_node) noexcept {
+  if (err.message == kCostExceeded) err.node = max_cost_node;
+}
+
+namespace {
+
 inline bool is_one_byte(std::span<const uint8_t> b, uint8_t v) noexcept { return b.size() == 1 && b[0] == v; }
 
 // A growable stack of trivially copyable entries: push checks capacity only, so the loop's pushes
@@ -103,11 +112,6 @@ class Interpreter {
   EvalResult run(NodePtr program, NodePtr env, uint64_t max_cost);
 
  private:
-  // The result of a run whose step failed with err_; out of line, so that the flattened loop
-  // keeps only a call on its failure path.
-  [[gnu::noinline, gnu::cold]] EvalResult failed_step(NodePtr max_cost_node) {
-    return attach_max_cost_to_cost_errors(zarn::Err(std::move(err_)), max_cost_node);
-  }
   bool fail(NodePtr n, std::string msg) {
     err_ = EvalErr(n, std::move(msg));
     return false;
@@ -397,7 +401,10 @@ bool Interpreter::exit_softfork(uint64_t running, uint64_t& cost) {
       default:
         fatal("internal error: bad interpreter operation");
     }
-    if (!ok) [[unlikely]] return failed_step(max_cost_node);
+    if (!ok) [[unlikely]] {
+      attach_max_cost_to_cost_errors(err_, max_cost_node);
+      return zarn::Err(std::move(err_));
+    }
     // A sum past 2^64 - 1 is above every limit; failing here keeps the wrap from passing a check.
     if (step > std::numeric_limits<uint64_t>::max() - cost) [[unlikely]]
       return eval_err(max_cost_node, kCostExceeded);
@@ -410,11 +417,6 @@ bool Interpreter::exit_softfork(uint64_t running, uint64_t& cost) {
 EvalResult run_program(Allocator& a, const ZarnDialect& dialect, NodePtr program, NodePtr env, uint64_t max_cost) {
   Interpreter interp(a, dialect);
   return interp.run(program, env, max_cost);
-}
-
-EvalResult attach_max_cost_to_cost_errors(EvalResult result, NodePtr max_cost_node) {
-  if (!result.ok() && result.error().message == kCostExceeded) result.error().node = max_cost_node;
-  return result;
 }
 
 }  // namespace veriz
