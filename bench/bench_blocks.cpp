@@ -10,12 +10,12 @@
 // Run pinned, several repetitions, medians:
 //   taskset -c 3 build/bench/bench_blocks --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
-#include <blst.h>
 
 #include <chrono>
 #include <cstring>
 #include <vector>
 
+#include "chain_fixture.h"
 #include "zarn/bls/aug_scheme.h"
 #include "zarn/bls/secret_key.h"
 #include "zarn/protocol/fullblock.h"
@@ -27,19 +27,8 @@ namespace {
 using namespace zarn;
 using Clock = std::chrono::steady_clock;
 
-Bytes32 filled(uint8_t b) {
-  Bytes32 x;
-  for (size_t i = 0; i < 32; ++i) x[i] = b;
-  return x;
-}
-
-VDFInfo vdf(uint8_t b) {
-  VDFInfo v;
-  v.challenge = filled(b);
-  v.number_of_iterations = 100000u + b;
-  for (size_t i = 0; i < 100; ++i) v.output.data[i] = uint8_t(b * 7 + i);
-  return v;
-}
+using bench::filled;
+using bench::vdf;
 
 VDFProof proof(uint8_t witness_type) {
   std::vector<uint8_t> w(100 * (size_t(witness_type) + 1));
@@ -121,25 +110,8 @@ struct Fixture {
       e.proofs.reward_chain_slot_proof = proof(2);
       b.finished_sub_slots.push_back(std::move(e));
     }
+    b.reward_chain_block = bench::reward_chain_block(public_key(1), public_key(2), signature(3), signature(4));
     RewardChainBlock& r = b.reward_chain_block;
-    r.weight = u128(1) << 70;
-    r.height = 5000000;
-    r.total_iters = u128(1) << 66;
-    r.signage_point_index = 17;
-    r.pos_ss_cc_challenge_hash = filled(0x40);
-    r.proof_of_space.challenge = filled(0x41);
-    r.proof_of_space.pool_public_key = public_key(1);
-    r.proof_of_space.plot_public_key = public_key(2);
-    r.proof_of_space.size = 32;
-    r.proof_of_space.proof = Bytes(std::vector<uint8_t>(256, 0x42));
-    r.challenge_chain_sp_vdf = vdf(50);
-    r.challenge_chain_sp_signature = signature(3);
-    r.challenge_chain_ip_vdf = vdf(51);
-    r.reward_chain_sp_vdf = vdf(52);
-    r.reward_chain_sp_signature = signature(4);
-    r.reward_chain_ip_vdf = vdf(53);
-    r.infused_challenge_chain_ip_vdf = vdf(54);
-    r.is_transaction_block = true;
     b.challenge_chain_sp_proof = proof(1);
     b.challenge_chain_ip_proof = proof(1);
     b.reward_chain_sp_proof = proof(1);
@@ -212,20 +184,7 @@ void BM_FromBytes(benchmark::State& state) {
         benchmark::DoNotOptimize(r);
       },
       [&] {
-        for (const auto& b : f.g1) {
-          blst_p1_affine a;
-          blst_p1 p;
-          benchmark::DoNotOptimize(blst_p1_uncompress(&a, b.data()));
-          blst_p1_from_affine(&p, &a);
-          benchmark::DoNotOptimize(blst_p1_in_g1(&p));
-        }
-        for (const auto& b : f.g2) {
-          blst_p2_affine a;
-          blst_p2 p;
-          benchmark::DoNotOptimize(blst_p2_uncompress(&a, b.data()));
-          blst_p2_from_affine(&p, &a);
-          benchmark::DoNotOptimize(blst_p2_in_g2(&p));
-        }
+        benchmark::DoNotOptimize(bench::check_points_raw(f.g1, f.g2));
         std::memcpy(dest.data(), f.bytes.data(), f.bytes.size());
         benchmark::ClobberMemory();
       });

@@ -7,12 +7,11 @@
 //   taskset -c 3 bench_chain --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 
-#include <blst.h>
-
 #include <array>
 #include <cstdint>
 #include <vector>
 
+#include "chain_fixture.h"
 #include "zarn/bls/secret_key.h"
 #include "zarn/protocol/foliage.h"
 #include "zarn/protocol/reward_chain_block.h"
@@ -21,19 +20,7 @@
 namespace zarn {
 namespace {
 
-Bytes32 filled(uint8_t b) {
-  Bytes32 x;
-  for (size_t i = 0; i < 32; ++i) x[i] = b;
-  return x;
-}
-
-VDFInfo vdf(uint8_t b) {
-  VDFInfo v;
-  v.challenge = filled(b);
-  v.number_of_iterations = 100000u + b;
-  for (size_t i = 0; i < 100; ++i) v.output.data[i] = uint8_t(b + i);
-  return v;
-}
+using bench::filled;
 
 bls::Signature signature(uint8_t b) {
   const std::array<uint8_t, 3> msg = {'s', 'p', b};
@@ -44,28 +31,7 @@ bls::PublicKey key(uint8_t b) {
   return bls::SecretKey::from_seed(seed).public_key();
 }
 
-RewardChainBlock block() {
-  RewardChainBlock b;
-  b.weight = u128(1) << 70;
-  b.height = 5'000'000;
-  b.total_iters = u128(1) << 50;
-  b.signage_point_index = 17;
-  b.pos_ss_cc_challenge_hash = filled(0x22);
-  b.proof_of_space.challenge = filled(0x11);
-  b.proof_of_space.pool_public_key = key(1);
-  b.proof_of_space.plot_public_key = key(2);
-  b.proof_of_space.size = 32;
-  b.proof_of_space.proof = Bytes(std::vector<uint8_t>(256, 0x5a));
-  b.challenge_chain_sp_vdf = vdf(1);
-  b.challenge_chain_sp_signature = signature(1);
-  b.challenge_chain_ip_vdf = vdf(2);
-  b.reward_chain_sp_vdf = vdf(3);
-  b.reward_chain_sp_signature = signature(2);
-  b.reward_chain_ip_vdf = vdf(4);
-  b.infused_challenge_chain_ip_vdf = vdf(5);
-  b.is_transaction_block = true;
-  return b;
-}
+RewardChainBlock block() { return bench::reward_chain_block(key(1), key(2), signature(1), signature(2)); }
 
 // Streamed into a reserved buffer (gcc 12 warns, wrongly, about to_bytes' growth from empty here).
 Buffer wire_bytes(const auto& v) {
@@ -92,30 +58,11 @@ void BM_RewardChainBlockFromBytes(benchmark::State& state) {
 // The floor: the same four points, decompressed and checked with blst directly.
 void BM_RewardChainBlockPointChecksRaw(benchmark::State& state) {
   const RewardChainBlock b = block();
-  const bls::PublicKey::Bytes k1 = b.proof_of_space.pool_public_key->to_bytes();
-  const bls::PublicKey::Bytes k2 = b.proof_of_space.plot_public_key.to_bytes();
-  const bls::Signature::Bytes s1 = b.challenge_chain_sp_signature.to_bytes();
-  const bls::Signature::Bytes s2 = b.reward_chain_sp_signature.to_bytes();
-  for (auto _ : state) {
-    bool ok = true;
-    for (const auto* k : {&k1, &k2}) {
-      blst_p1_affine a;
-      blst_p1 p;
-      ok = ok && blst_p1_uncompress(&a, k->data()) == BLST_SUCCESS;
-      blst_p1_from_affine(&p, &a);
-      ok = ok && blst_p1_in_g1(&p);
-      benchmark::DoNotOptimize(p);
-    }
-    for (const auto* s : {&s1, &s2}) {
-      blst_p2_affine a;
-      blst_p2 p;
-      ok = ok && blst_p2_uncompress(&a, s->data()) == BLST_SUCCESS;
-      blst_p2_from_affine(&p, &a);
-      ok = ok && blst_p2_in_g2(&p);
-      benchmark::DoNotOptimize(p);
-    }
-    benchmark::DoNotOptimize(ok);
-  }
+  const bls::PublicKey::Bytes keys[] = {b.proof_of_space.pool_public_key->to_bytes(),
+                                        b.proof_of_space.plot_public_key.to_bytes()};
+  const bls::Signature::Bytes signatures[] = {b.challenge_chain_sp_signature.to_bytes(),
+                                              b.reward_chain_sp_signature.to_bytes()};
+  for (auto _ : state) benchmark::DoNotOptimize(bench::check_points_raw(keys, signatures));
 }
 
 // arg 0: the points were read from bytes; arg 1: they were built by addition.

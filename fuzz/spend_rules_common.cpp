@@ -1,18 +1,12 @@
-// What the spend-rule harnesses share: the control byte that picks flags and budget, and the
-// checks every result must pass. A broken check aborts, which libFuzzer reports as a crash.
-#include <cstdint>
+#include "spend_rules_common.h"
+
 #include <cstdio>
 #include <cstdlib>
-#include <span>
 
-#include "kesp_utils/tree_hash.h"
 #include "veriz/serde.h"
 #include "zarn/consensus/coin_id.h"
-#include "zarn/consensus/gen/run_block_generator.h"
 
 namespace spend_fuzz {
-
-using namespace zarn::consensus;
 
 void require(bool ok, const char* what) {
   if (!ok) {
@@ -38,6 +32,18 @@ uint64_t extra_budget(uint8_t two_bits) {
   return kBudgets[two_bits & 3];
 }
 
+std::optional<GeneratorInput> generator_input(const uint8_t* data, size_t size) {
+  if (size < 1) return std::nullopt;
+  GeneratorInput in{data[0], std::span<const uint8_t>(data + 1, size - 1), flags_from(data[0]), 0, {}};
+  in.max_cost = in.program.size() * kGeneratorByteCost + extra_budget(in.control >> 5);
+  if (in.control & 0x80) {
+    if (auto len = veriz::measure_serialized_length(in.program); len.ok() && *len < in.program.size()) {
+      in.refs.push_back(in.program.subspan(static_cast<size_t>(*len)));
+    }
+  }
+  return in;
+}
+
 namespace {
 
 void check_atom(const veriz::Allocator& a, NodePtr n, uint32_t min_len, uint32_t max_len, const char* what) {
@@ -55,9 +61,8 @@ void check_sigs(const veriz::Allocator& a, const AggSigList& list) {
 
 }  // namespace
 
-// The invariants of a successful run: a cost within the limit, coin ids that match their coins,
-// amounts that add up, well-formed condition payloads, and windows that are not empty.
-// `whole_bundle` is false for the puzzle run, which skips the bundle checks.
+// A cost within the limit, coin ids that match their coins, amounts that add up, well-formed
+// condition payloads, and windows that are not empty.
 void check_result(const veriz::Allocator& a, const NodeSpendBundleConditions& r, uint64_t max_cost,
                   bool whole_bundle, bool eligibility) {
   require(r.cost <= max_cost, "cost within the limit");
@@ -114,7 +119,6 @@ void check_result(const veriz::Allocator& a, const NodeSpendBundleConditions& r,
   }
 }
 
-// A failure names a node of the arena (or nil) and one of the known codes.
 void check_error(const veriz::Allocator& a, const ValidationErr& e) {
   require(static_cast<size_t>(e.code) < kErrorCodeCount, "known error code");
   if (veriz::is_atom(e.node)) {

@@ -5,21 +5,8 @@
 // can only have run out of budget on the ROM's own work.
 #include <algorithm>
 #include <cstdint>
-#include <span>
-#include <vector>
 
-#include "veriz/serde.h"
-#include "zarn/consensus/gen/run_block_generator.h"
-
-namespace spend_fuzz {
-using namespace zarn::consensus;
-void require(bool ok, const char* what);
-uint32_t flags_from(uint8_t control);
-uint64_t extra_budget(uint8_t two_bits);
-void check_result(const veriz::Allocator& a, const NodeSpendBundleConditions& r, uint64_t max_cost,
-                  bool whole_bundle, bool eligibility);
-void check_error(const veriz::Allocator& a, const ValidationErr& e);
-}  // namespace spend_fuzz
+#include "spend_rules_common.h"
 
 namespace {
 
@@ -83,22 +70,14 @@ void compare(const veriz::Allocator& a, const NodeSpendBundleConditions& x, cons
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 1) return 0;
-  const uint8_t control = data[0];
-  const std::span<const uint8_t> program(data + 1, size - 1);
-  const uint32_t flags = flags_from(control);
-  const uint64_t max_cost = program.size() * kGeneratorByteCost + extra_budget(control >> 5);
-  std::vector<std::span<const uint8_t>> refs;
-  if (control & 0x80) {
-    if (auto len = veriz::measure_serialized_length(program); len.ok() && *len < program.size()) {
-      refs.push_back(program.subspan(static_cast<size_t>(*len)));
-    }
-  }
+  const auto in = generator_input(data, size);
+  if (!in) return 0;
+  const uint64_t max_cost = in->max_cost;
 
-  veriz::Allocator a = make_allocator(flags);
-  auto first = run_block_generator_core<EligibilityVisitor>(a, program, refs, max_cost, flags);
-  veriz::Allocator b = make_allocator(flags);
-  auto second = run_block_generator2_core<EligibilityVisitor>(b, program, refs, max_cost, flags);
+  veriz::Allocator a = make_allocator(in->flags);
+  auto first = run_block_generator_core<EligibilityVisitor>(a, in->program, in->refs, max_cost, in->flags);
+  veriz::Allocator b = make_allocator(in->flags);
+  auto second = run_block_generator2_core<EligibilityVisitor>(b, in->program, in->refs, max_cost, in->flags);
   if (first.ok()) {
     check_result(a, *first, max_cost, true, true);
     require(second.ok(), "second form succeeds where the first does");

@@ -6,19 +6,8 @@
 // SPEND_FUZZ_FORM selects the form (1 or 2).
 #include <cstdint>
 #include <span>
-#include <vector>
 
-#include "veriz/serde.h"
-#include "zarn/consensus/gen/run_block_generator.h"
-
-namespace spend_fuzz {
-using namespace zarn::consensus;
-uint32_t flags_from(uint8_t control);
-uint64_t extra_budget(uint8_t two_bits);
-void check_result(const veriz::Allocator& a, const NodeSpendBundleConditions& r, uint64_t max_cost,
-                  bool whole_bundle, bool eligibility);
-void check_error(const veriz::Allocator& a, const ValidationErr& e);
-}  // namespace spend_fuzz
+#include "spend_rules_common.h"
 
 namespace {
 
@@ -42,22 +31,12 @@ void run(std::span<const uint8_t> program, BlockRefs refs, uint64_t max_cost, ui
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 1) return 0;
-  const uint8_t control = data[0];
-  const std::span<const uint8_t> program(data + 1, size - 1);
-  const uint32_t flags = flags_from(control);
-  const uint64_t max_cost = program.size() * kGeneratorByteCost + extra_budget(control >> 5);
-
-  std::vector<std::span<const uint8_t>> refs;
-  if (control & 0x80) {
-    if (auto len = veriz::measure_serialized_length(program); len.ok() && *len < program.size()) {
-      refs.push_back(program.subspan(static_cast<size_t>(*len)));
-    }
-  }
-  if (control & 0x10) {
-    run<EligibilityVisitor>(program, refs, max_cost, flags, true);
+  const auto in = generator_input(data, size);
+  if (!in) return 0;
+  if (in->control & 0x10) {
+    run<EligibilityVisitor>(in->program, in->refs, in->max_cost, in->flags, true);
   } else {
-    run<NoOpVisitor>(program, refs, max_cost, flags, false);
+    run<NoOpVisitor>(in->program, in->refs, in->max_cost, in->flags, false);
   }
   return 0;
 }

@@ -7,19 +7,10 @@
 #include <span>
 
 #include "kesp_utils/tree_hash.h"
+#include "spend_rules_common.h"
 #include "veriz/serde.h"
 #include "zarn/consensus/coin_id.h"
-#include "zarn/consensus/gen/run_block_generator.h"
 #include "zarn/platform/panic.h"
-
-namespace spend_fuzz {
-using namespace zarn::consensus;
-void require(bool ok, const char* what);
-uint32_t flags_from(uint8_t control);
-void check_result(const veriz::Allocator& a, const NodeSpendBundleConditions& r, uint64_t max_cost,
-                  bool whole_bundle, bool eligibility);
-void check_error(const veriz::Allocator& a, const ValidationErr& e);
-}  // namespace spend_fuzz
 
 namespace {
 

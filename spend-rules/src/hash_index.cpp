@@ -1,9 +1,9 @@
 #include "zarn/consensus/hash_index.h"
 
-#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <random>
+#include <utility>
 
 #include "zarn/platform/siphash.h"
 
@@ -118,11 +118,6 @@ void HashIndex::insert(uint64_t h, uint32_t index) {
   while (slots_[i].used) i = (i + 1) & mask;
   slots_[i] = Slot{h, index, 1};
   ++count_;
-}
-
-void HashIndex::clear() noexcept {
-  std::fill(slots_.begin(), slots_.end(), Slot{});
-  count_ = 0;
 }
 
 std::pair<uint32_t, bool> Hash32Set::insert(std::span<const uint8_t, 32> v) {

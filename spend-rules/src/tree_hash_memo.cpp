@@ -124,8 +124,8 @@ zarn::Digest32 TreeHashMemo::hash(const veriz::Allocator& a, veriz::NodePtr root
   return out[0];
 }
 
-void TreeHashMemo::hash2(const veriz::Allocator& a, veriz::NodePtr root0, veriz::NodePtr root1,
-                         zarn::Digest32& hash0, zarn::Digest32& hash1) {
+void TreeHashMemo::hash_both(const veriz::Allocator& a, veriz::NodePtr root0, veriz::NodePtr root1,
+                             zarn::Digest32& hash0, zarn::Digest32& hash1) {
   zarn::Digest32 out[2];
   hash_lanes<2>(a, {root0, root1}, out);
   hash0 = out[0];

@@ -46,7 +46,7 @@ TEST(TreeHashMemo, AgreesWithTheTreeHash) {
       if (i % 5 == 0) y = x;
       if (i % 5 == 1 && a.node_view(x).is_pair()) y = a_first(a, x);
       zarn::Digest32 hx, hy;
-      m->hash2(a, x, y, hx, hy);
+      m->hash_both(a, x, y, hx, hy);
       EXPECT_EQ(hx, kesp_utils::tree_hash_node(a, x));
       EXPECT_EQ(hy, kesp_utils::tree_hash_node(a, y));
     }

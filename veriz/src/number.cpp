@@ -61,10 +61,6 @@ int64_t Number::to_i64() const noexcept {
   return static_cast<int64_t>(mag);
 }
 
-bool Number::fits_u64() const noexcept { return mpz_sgn(v_) >= 0 && mpz_sizeinbase(v_, 2) <= 64; }
-
-uint64_t Number::to_u64() const noexcept { return mpz_sgn(v_) == 0 ? 0 : mpz_getlimbn(v_, 0); }
-
 std::string Number::to_string() const {
   std::unique_ptr<char, void (*)(void*)> s(mpz_get_str(nullptr, 10, v_), [](void* p) {
     void (*freefunc)(void*, size_t);

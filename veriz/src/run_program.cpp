@@ -27,6 +27,15 @@ struct SoftforkFrame {
 
 constexpr const char kCostExceeded[] = "cost exceeded";
 
+}  // namespace
+
+// Defined ahead of the interpreter, so that its failure path compiles it inline.
+void attach_max_cost_to_cost_errors(EvalErr& err, NodePtr max_cost_node) noexcept {
+  if (err.message == kCostExceeded) err.node = max_cost_node;
+}
+
+namespace {
+
 inline bool is_one_byte(std::span<const uint8_t> b, uint8_t v) noexcept { return b.size() == 1 && b[0] == v; }
 
 // A growable stack of trivially copyable entries: push checks capacity only, so the loop's pushes
@@ -393,7 +402,7 @@ bool Interpreter::exit_softfork(uint64_t running, uint64_t& cost) {
         fatal("internal error: bad interpreter operation");
     }
     if (!ok) [[unlikely]] {
-      if (err_.message == kCostExceeded) err_.node = max_cost_node;
+      attach_max_cost_to_cost_errors(err_, max_cost_node);
       return zarn::Err(std::move(err_));
     }
     // A sum past 2^64 - 1 is above every limit; failing here keeps the wrap from passing a check.
@@ -408,11 +417,6 @@ bool Interpreter::exit_softfork(uint64_t running, uint64_t& cost) {
 EvalResult run_program(Allocator& a, const ZarnDialect& dialect, NodePtr program, NodePtr env, uint64_t max_cost) {
   Interpreter interp(a, dialect);
   return interp.run(program, env, max_cost);
-}
-
-EvalResult attach_max_cost_to_cost_errors(EvalResult result, NodePtr max_cost_node) {
-  if (!result.ok() && result.error().message == kCostExceeded) result.error().node = max_cost_node;
-  return result;
 }
 
 }  // namespace veriz

@@ -19,9 +19,9 @@ namespace {
 
 // derive_lamport_sk of two keys with one salt, ikm0's into out0 and ikm1's into out1: the two are
 // independent, so their expansions are hashed together.
-void derive_lamport_sk2(std::span<const uint8_t, 32> ikm0, std::span<const uint8_t, 32> ikm1,
-                        std::span<const uint8_t, 4> salt, std::span<uint8_t, kLamportSize> out0,
-                        std::span<uint8_t, kLamportSize> out1) noexcept {
+void derive_lamport_sk_pair(std::span<const uint8_t, 32> ikm0, std::span<const uint8_t, 32> ikm1,
+                            std::span<const uint8_t, 4> salt, std::span<uint8_t, kLamportSize> out0,
+                            std::span<uint8_t, kLamportSize> out1) noexcept {
   SecretBytes<32> prk0, prk1;
   hkdf_sha256_extract(salt, ikm0, prk0.data());
   hkdf_sha256_extract(salt, ikm1, prk1.data());
@@ -59,8 +59,9 @@ SecretBytes<32> lamport_public_key_digest(std::span<const uint8_t, 32> parent, u
 
   // Both Lamport secrets side by side, so that step 5 hashes one run of 16320 bytes.
   SecretBytes<2 * kLamportSize> lamport;
-  derive_lamport_sk2(parent, flipped.span(), salt, std::span<uint8_t, kLamportSize>(lamport.data(), kLamportSize),
-                     std::span<uint8_t, kLamportSize>(lamport.data() + kLamportSize, kLamportSize));
+  derive_lamport_sk_pair(parent, flipped.span(), salt,
+                         std::span<uint8_t, kLamportSize>(lamport.data(), kLamportSize),
+                         std::span<uint8_t, kLamportSize>(lamport.data() + kLamportSize, kLamportSize));
   static_assert(2 * kLamportSize % 64 == 0);
   hash_chunks_in_place(lamport.span());
   SecretBytes<32> digest;

@@ -31,12 +31,6 @@ struct CoinHasher {
   }
 };
 
-struct CoinEq {
-  bool operator()(const Coin& a, const Coin& b) const noexcept {
-    return a.amount == b.amount && a.parent_coin_info == b.parent_coin_info && a.puzzle_hash == b.puzzle_hash;
-  }
-};
-
 CoinHasher fresh_hasher() {
   thread_local SetKeys keys;
   return CoinHasher{keys.k0++, keys.k1};
@@ -47,7 +41,7 @@ CoinHasher fresh_hasher() {
 std::vector<Coin> FullBlock::included_reward_coins() const {
   if (!transactions_info.has_value()) return {};
   const std::vector<Coin>& claims = transactions_info->reward_claims_incorporated;
-  std::unordered_set<Coin, CoinHasher, CoinEq> set(claims.size(), fresh_hasher());
+  std::unordered_set<Coin, CoinHasher> set(claims.size(), fresh_hasher());
   for (const Coin& c : claims) set.insert(c);
   return std::vector<Coin>(set.begin(), set.end());
 }

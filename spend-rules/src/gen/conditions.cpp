@@ -470,11 +470,12 @@ ValidationStatus validate_conditions(const Allocator& a, const NodeSpendBundleCo
   template ValidationResult<NodeSpendBundleConditions> parse_spends<V>(const Allocator&, NodePtr, uint64_t,   \
                                                                        uint32_t);                             \
   template ValidationStatus process_spend<V>(const Allocator&, NodeSpendBundleConditions&, ParseState&,       \
-                                             NodePtr, NodePtr, NodePtr, NodePtr, uint32_t, uint64_t&);        \
-  template ValidationStatus parse_conditions<V>(const Allocator&, NodeSpendBundleConditions&, ParseState&,    \
-                                                NodeSpend, NodePtr, uint32_t, uint64_t&, V::State&);
+                                             NodePtr, NodePtr, NodePtr, NodePtr, uint32_t, uint64_t&);
 ZARN_INSTANTIATE_VISITOR(NoOpVisitor)
 ZARN_INSTANTIATE_VISITOR(EligibilityVisitor)
 #undef ZARN_INSTANTIATE_VISITOR
+template ValidationStatus parse_conditions<EligibilityVisitor>(const Allocator&, NodeSpendBundleConditions&,
+                                                               ParseState&, NodeSpend, NodePtr, uint32_t, uint64_t&,
+                                                               EligibilityVisitor::State&);
 
 }  // namespace zarn::consensus

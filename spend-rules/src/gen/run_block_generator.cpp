@@ -84,7 +84,7 @@ class PuzzleHashes {
     if (v.is_pair()) {
       if (auto following = parse_generator_spend(a, v.first); following.ok()) {
         zarn::Digest32 h;
-        memo_.hash2(a, puzzle, following->puzzle, h, held_hash_);
+        memo_.hash_both(a, puzzle, following->puzzle, h, held_hash_);
         held_ = true;
         return h;
       }

@@ -42,8 +42,6 @@ class Number {
   void set_i64(int64_t v) noexcept;
   bool fits_i64() const noexcept;
   int64_t to_i64() const noexcept;  // requires fits_i64()
-  bool fits_u64() const noexcept;
-  uint64_t to_u64() const noexcept;  // requires fits_u64()
   int sign() const noexcept { return mpz_sgn(v_); }
   std::string to_string() const;
 

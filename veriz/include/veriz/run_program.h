@@ -34,8 +34,8 @@ inline constexpr uint64_t kSoftforkGuardCost = 140;
 // operation; equal passes.
 EvalResult run_program(Allocator& a, const ZarnDialect& dialect, NodePtr program, NodePtr env, uint64_t max_cost);
 
-// Points an error whose message is exactly "cost exceeded" at max_cost_node; everything else
-// passes unchanged.
-EvalResult attach_max_cost_to_cost_errors(EvalResult result, NodePtr max_cost_node);
+// Points an error whose message is exactly "cost exceeded" at max_cost_node; any other error is
+// left as it is.
+void attach_max_cost_to_cost_errors(EvalErr& err, NodePtr max_cost_node) noexcept;
 
 }  // namespace veriz

@@ -82,17 +82,8 @@ IoResult<std::vector<uint8_t>> serialize_node(const Allocator& allocator, NodePt
 // the shortest such path (the byte-wise smallest among equals). No budget.
 IoResult<std::vector<uint8_t>> serialize_node_backrefs(const Allocator& allocator, NodePtr node);
 
-// Short names used throughout the project's callers.
+// Short names for the plain reader and writer, as the tests and harnesses call them.
 inline IoResult<NodePtr> node_from_bytes(Allocator& a, std::span<const uint8_t> b) { return deserialize_node(a, b); }
-inline IoResult<NodePtr> node_from_bytes_backrefs(Allocator& a, std::span<const uint8_t> b) {
-  return deserialize_node_backrefs(a, b);
-}
 inline IoResult<std::vector<uint8_t>> node_to_bytes(const Allocator& a, NodePtr n) { return serialize_node(a, n); }
-inline IoResult<std::vector<uint8_t>> node_to_bytes_backrefs(const Allocator& a, NodePtr n) {
-  return serialize_node_backrefs(a, n);
-}
-inline IoResult<uint64_t> serialized_length_from_bytes(std::span<const uint8_t> b) {
-  return measure_serialized_length(b);
-}
 
 }  // namespace veriz

@@ -208,9 +208,9 @@ struct PyField<FixedBytes<N>> {
   }
 };
 
-template <typename T>
-struct PyField<std::optional<T>> {
-  using O = std::optional<T>;
+// An optional value of T (O is std::optional<T> or the heap-held OptionBox<T>): None, or T's form.
+template <typename O, typename T>
+struct PyOptionalField {
   static PyObject* to_python(const O& v) { return v ? PyField<T>::to_python(*v) : Py_NewRef(Py_None); }
   static PyResult<O> from_python(PyObject* o) {
     if (o == Py_None) return O();
@@ -224,24 +224,10 @@ struct PyField<std::optional<T>> {
     return O(std::move(v));
   }
 };
-
-// A heap-held optional: exactly Option<T>'s conversions.
 template <typename T>
-struct PyField<OptionBox<T>> {
-  using O = OptionBox<T>;
-  static PyObject* to_python(const O& v) { return v ? PyField<T>::to_python(*v) : Py_NewRef(Py_None); }
-  static PyResult<O> from_python(PyObject* o) {
-    if (o == Py_None) return O();
-    ZARN_TRY(v, PyField<T>::from_python(o));
-    return O(std::move(v));
-  }
-  static PyObject* to_json(const O& v) { return v ? PyField<T>::to_json(*v) : Py_NewRef(Py_None); }
-  static PyResult<O> from_json(PyObject* o) {
-    if (o == Py_None) return O();
-    ZARN_TRY(v, PyField<T>::from_json(o));
-    return O(std::move(v));
-  }
-};
+struct PyField<std::optional<T>> : PyOptionalField<std::optional<T>, T> {};
+template <typename T>
+struct PyField<OptionBox<T>> : PyOptionalField<OptionBox<T>, T> {};
 
 // The sequence walk: the interpreter's sequence test ('Sequence'), the length as a capped capacity
 // hint (a failing length is ignored), then iteration, each item through `convert`.

@@ -60,7 +60,6 @@ class FastForwardError {
   explicit FastForwardError(veriz::KespConvError e) : kind_(Kind::Kesp), conv_(std::move(e)) {}
 
   Kind kind() const noexcept { return kind_; }
-  const std::optional<veriz::KespConvError>& conversion_error() const noexcept { return conv_; }
   // "coin amount is even", "KESP expected cons", ...
   std::string display() const;
 

@@ -38,7 +38,6 @@ class HashIndex {
   // Adds an entry; the caller has checked that no equal one is present.
   void insert(uint64_t h, uint32_t index);
   size_t size() const noexcept { return count_; }
-  void clear() noexcept;
   void reserve(size_t n);
 
  private:

@@ -29,8 +29,8 @@ class TreeHashMemo {
   zarn::Digest32 hash(const veriz::Allocator& a, veriz::NodePtr node);
   // The hashes of two nodes, the walks interleaved so that their compressions run two at a time:
   // the same as two hash() calls.
-  void hash2(const veriz::Allocator& a, veriz::NodePtr node0, veriz::NodePtr node1, zarn::Digest32& hash0,
-             zarn::Digest32& hash1);
+  void hash_both(const veriz::Allocator& a, veriz::NodePtr node0, veriz::NodePtr node1, zarn::Digest32& hash0,
+                 zarn::Digest32& hash1);
 
  private:
   // Slots are indexed by the node's pair or atom index (handles are dense), holding 1 + the
@@ -66,12 +66,13 @@ class TreeHashMemo {
   veriz::HandleTable<1> atom_slots_;
   // These come from, and go back to, the thread's spares.
   veriz::SpareVector<zarn::Digest32, 0> hashes_spare_;
-  veriz::SpareVector<uint64_t, 0> ops0_spare_;
-  veriz::SpareVector<zarn::Digest32, 1> values0_spare_;
-  veriz::SpareVector<uint64_t, 1> ops1_spare_;
-  veriz::SpareVector<zarn::Digest32, 4> values1_spare_;  // keys apart from the node walk's spares
+  veriz::SpareVector<uint64_t, 0> first_lane_ops_spare_;
+  veriz::SpareVector<zarn::Digest32, 1> first_lane_values_spare_;
+  veriz::SpareVector<uint64_t, 1> second_lane_ops_spare_;
+  veriz::SpareVector<zarn::Digest32, 4> second_lane_values_spare_;  // keys apart from the node walk's spares
   std::vector<zarn::Digest32>& hashes_ = *hashes_spare_;
-  Lane lanes_[2] = {{&*ops0_spare_, &*values0_spare_}, {&*ops1_spare_, &*values1_spare_}};
+  Lane lanes_[2] = {{&*first_lane_ops_spare_, &*first_lane_values_spare_},
+                    {&*second_lane_ops_spare_, &*second_lane_values_spare_}};
 };
 
 }  // namespace zarn::consensus

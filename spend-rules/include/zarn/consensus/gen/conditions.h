@@ -186,11 +186,13 @@ bool is_ephemeral(const Allocator& a, uint32_t index, const Hash32Set& spent_coi
   extern template ValidationResult<NodeSpendBundleConditions> parse_spends<V>(const Allocator&, NodePtr, uint64_t, \
                                                                               uint32_t);                         \
   extern template ValidationStatus process_spend<V>(const Allocator&, NodeSpendBundleConditions&, ParseState&,    \
-                                                    NodePtr, NodePtr, NodePtr, NodePtr, uint32_t, uint64_t&);     \
-  extern template ValidationStatus parse_conditions<V>(const Allocator&, NodeSpendBundleConditions&, ParseState&, \
-                                                       NodeSpend, NodePtr, uint32_t, uint64_t&, V::State&);
+                                                    NodePtr, NodePtr, NodePtr, NodePtr, uint32_t, uint64_t&);
 ZARN_DECLARE_VISITOR(NoOpVisitor)
 ZARN_DECLARE_VISITOR(EligibilityVisitor)
 #undef ZARN_DECLARE_VISITOR
+// Only run_and_parse_puzzle, which makes its spend record itself, runs the loop on its own.
+extern template ValidationStatus parse_conditions<EligibilityVisitor>(const Allocator&, NodeSpendBundleConditions&,
+                                                                      ParseState&, NodeSpend, NodePtr, uint32_t,
+                                                                      uint64_t&, EligibilityVisitor::State&);
 
 }  // namespace zarn::consensus
