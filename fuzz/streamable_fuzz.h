@@ -50,7 +50,7 @@ void exercise(std::span<const uint8_t> in) {
   check(bytes->size() == prefix->second);
   check(std::equal(bytes->begin(), bytes->end(), in.begin()));
   Buffer streamed;  // the appending writer agrees with to_bytes's exact-size one
-  check(Streamable<T>::stream(v, streamed).ok() && streamed == *bytes);
+  check(stream(v, streamed).ok() && streamed == *bytes);
   if (wire::detail::set_wide_copies(false)) {  // and so do the baseline copies, where the wide ones ran
     check(*to_bytes(v) == *bytes);
     wire::detail::set_wide_copies(true);
@@ -61,14 +61,12 @@ void exercise(std::span<const uint8_t> in) {
   check(copy == v && python_hash(copy) == python_hash(v));
   const std::string text = to_text(v);
   check(to_text(copy) == text);
-  TextCount count;  // the text counted, then written to memory of that size, is the appended one
-  Streamable<T>::debug_fmt(v, count);
+  // The text counted, then written to memory of that size, is the appended one.
+  const TextCount count = count_text(v);
   check(count.size == text.size() &&
         count.ascii == std::all_of(text.begin(), text.end(), [](char c) { return uint8_t(c) < 0x80; }));
   std::string written(count.size, '\0');
-  TextSpan out{written.data()};
-  Streamable<T>::debug_fmt(v, out);
-  check(out.end == written.data() + written.size() && written == text);
+  check(write_text(v, written.data()) == written.data() + written.size() && written == text);
   if (!whole.ok()) check(whole.error() == StreamableError::Kind::InputBufferTooLarge);
 }
 

@@ -446,12 +446,21 @@ struct StreamableClass {
     // freed without its size. A realloc instead can cost a fresh mapping per call (the allocator
     // maps blocks above a threshold it sets from the last one freed, which is the smaller size).
     if constexpr (SizedWritable<T>) {
+      // A value of one fixed size is sized and written inline, where its size is a constant; the
+      // others through the writers compiled once with their class.
+      constexpr bool kInline = fixed_wire_size<T>() > 0 && detail::write_is_bounded<T>();
       uint64_t n = 0;
-      if (wire_size_bound(**v, n) && n <= uint64_t(PY_SSIZE_T_MAX)) {
+      bool sized = true;
+      if constexpr (kInline) n = fixed_wire_size<T>();
+      else sized = wire_size_bound(**v, n) && n <= uint64_t(PY_SSIZE_T_MAX);
+      if (sized) {
         PyObject* out = PyBytes_FromStringAndSize(nullptr, Py_ssize_t(n));
         if (!out) return nullptr;
         uint8_t* p = reinterpret_cast<uint8_t*>(PyBytes_AS_STRING(out));
-        const uint64_t written = wire::check_written_within(wire::write_value(**v, p), p, n);
+        uint8_t* end;
+        if constexpr (kInline) end = Streamable<T>::write(**v, p);
+        else end = wire::write_value(**v, p);
+        const uint64_t written = wire::check_written_within(end, p, n);
         if (written < n) {
           Py_SET_SIZE(out, Py_ssize_t(written));
           PyBytes_AS_STRING(out)[written] = '\0';
@@ -463,7 +472,7 @@ struct StreamableClass {
     ThreadScratch<Buffer> scratch;
     Buffer& buf = *scratch;
     if (buf.capacity() < 256) buf.reserve(256);
-    auto r = Streamable<T>::stream(**v, buf);
+    auto r = zarn::stream(**v, buf);
     return r.ok() ? PyBytes_FromStringAndSize(reinterpret_cast<const char*>(buf.data()), Py_ssize_t(buf.size()))
                   : value_error(r.error());
   }
@@ -497,15 +506,12 @@ struct StreamableClass {
     auto v = Class::self(self);
     if (!v.ok()) return nullptr;
     // Sized first, then written straight into the str object, so a large text is written once.
-    TextCount count;
-    Streamable<T>::debug_fmt(**v, count);
+    const TextCount count = count_text(**v);
     if (count.ascii && count.size <= size_t(PY_SSIZE_T_MAX)) {
       PyObject* s = PyUnicode_New(Py_ssize_t(count.size), 127);
       if (!s) return nullptr;
       char* begin = static_cast<char*>(PyUnicode_DATA(s));
-      TextSpan out{begin};
-      Streamable<T>::debug_fmt(**v, out);
-      if (size_t(out.end - begin) != count.size) text_size_mismatch();
+      if (size_t(write_text(**v, begin) - begin) != count.size) text_size_mismatch();
       return s;
     }
     // A text beyond ASCII (from a String) is made in a buffer and decoded; the buffer is reused.

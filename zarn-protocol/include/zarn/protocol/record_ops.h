@@ -1,5 +1,6 @@
 // The class-level operations of every protocol class (from_bytes, parse_prefix, to_bytes,
-// get_hash, python_hash, to_text), declared as compiled in zarn-protocol, one unit per group of
+// get_hash, python_hash, to_text, and the sized writers behind the module's to_bytes and str():
+// wire_size_bound, write_value, stream, count_text, write_text), declared as compiled in zarn-protocol, one unit per group of
 // record_groups.h. A user that includes this header calls them instead of compiling its own copy;
 // the per-field traits (Streamable<T>) stay inline everywhere.
 #pragma once
@@ -38,7 +39,12 @@
       const ::zarn::C&);                                                                            \
   Extern template ::zarn::Digest32 zarn::get_hash<::zarn::C>(const ::zarn::C&);                     \
   Extern template int64_t zarn::python_hash<::zarn::C>(const ::zarn::C&);                           \
-  Extern template std::string zarn::to_text<::zarn::C>(const ::zarn::C&);
+  Extern template std::string zarn::to_text<::zarn::C>(const ::zarn::C&);                          \
+  Extern template ::zarn::TextCount zarn::count_text<::zarn::C>(const ::zarn::C&);                 \
+  Extern template char* zarn::write_text<::zarn::C>(const ::zarn::C&, char*);                      \
+  Extern template bool zarn::wire_size_bound<::zarn::C>(const ::zarn::C&, uint64_t&);              \
+  Extern template uint8_t* zarn::wire::write_value<::zarn::C>(const ::zarn::C&, uint8_t*);         \
+  Extern template ::zarn::StreamResult zarn::stream<::zarn::C>(const ::zarn::C&, ::zarn::Buffer&);
 #define ZARN_EXTERN_RECORD_OPS(C) ZARN_RECORD_OPS(extern, C)
 #define ZARN_INSTANTIATE_RECORD_OPS(C) ZARN_RECORD_OPS(, C)
 

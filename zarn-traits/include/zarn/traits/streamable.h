@@ -278,5 +278,19 @@ std::string to_text(const T& v) {
   Streamable<T>::debug_fmt(v, out);
   return out;
 }
+// The text form's length, and whether it is all ASCII, without writing it.
+template <FieldType T>
+TextCount count_text(const T& v) {
+  TextCount count;
+  Streamable<T>::debug_fmt(v, count);
+  return count;
+}
+// Writes the text form at `at`, into room that count_text sized; returns the end of what it wrote.
+template <FieldType T>
+char* write_text(const T& v, char* at) {
+  TextSpan out{at};
+  Streamable<T>::debug_fmt(v, out);
+  return out.end;
+}
 
 }  // namespace zarn
