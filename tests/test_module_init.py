@@ -143,3 +143,41 @@ def test_second_initialisation_is_refused():
     lines = out.stdout.splitlines()
     assert lines[0].startswith("ImportError: ") and "once" in lines[0]
     assert lines[1] == "run_block_generator True"
+
+
+def _record_lists():
+    """The records declared in zarn-protocol's headers, and the names in its group lists."""
+    import pathlib
+    import re
+
+    include = pathlib.Path(__file__).resolve().parent.parent / "zarn-protocol" / "include" / "zarn" / "protocol"
+    declared = []
+    for header in sorted(include.glob("*.h")):
+        declared += re.findall(r"^\s*ZARN_RECORD\((\w+)", header.read_text(), flags=re.M)
+    groups = (include / "record_groups.h").read_text()
+    # the list bodies: the continued lines after each "#define ZARN_..._RECORDS(X) \"
+    listed, field_only = [], []
+    for name, body in re.findall(r"#define (ZARN_\w+_RECORDS)\(X\) \\\n((?:.*\\\n)*.*)", groups):
+        if name == "ZARN_PROTOCOL_RECORDS":
+            continue
+        names = re.findall(r"\bX\((\w+)\)", body)
+        (field_only if name == "ZARN_CORE_FIELD_RECORDS" else listed).extend(names)
+    return declared, listed, field_only
+
+
+def test_every_declared_record_is_in_one_group_list_and_added_once():
+    # A record declared with ZARN_RECORD but in no group list would have no Python class; one in two
+    # lists (or twice in one) would be compiled and added twice.
+    declared, listed, field_only = _record_lists()
+    assert declared and listed
+    in_lists = listed + field_only
+    assert sorted(set(in_lists)) == sorted(in_lists), "a class is in the group lists twice"
+    assert sorted(set(declared)) == sorted(declared), "a record is declared twice"
+    assert set(declared) <= set(in_lists), f"declared but in no group list: {set(declared) - set(in_lists)}"
+    # Program is the one leaf class (its own wire form, no ZARN_RECORD).
+    assert set(in_lists) - set(declared) == {"Program"}
+    assert sorted(listed) == sorted(PROTOCOL_CLASSES)
+    for name in listed:
+        assert zarnext.__all__.count(name) == 1
+    for name in field_only:
+        assert name not in zarnext.__all__

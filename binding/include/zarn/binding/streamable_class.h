@@ -17,7 +17,8 @@
 // group's unit; the group's header declares its type creator and JSON walk extern
 // (ZARN_EXTERN_CLASS) and the group's unit instantiates them (ZARN_INSTANTIATE_CLASS) and defines
 // add_class_<Name> (ZARN_DEFINE_ADD_CLASS). protocol_classes.h fails to compile when a class of a
-// group list is missing from the module's list or is in it twice.
+// group list is missing from the module's list or is in it twice, and a Python test
+// (tests/test_module_init.py) fails when a record is declared but in no group list, or in two.
 //
 // The member set, in the documented block order (iteration order):
 //   field block      one read-only getter per field, named as the field, in field order

@@ -160,14 +160,11 @@ inline void digest_be(Sha256& d, U v) noexcept {
 inline void append_len32(Buffer& out, size_t n) { append_be(out, uint32_t(n)); }
 inline void digest_len32(Sha256& d, size_t n) noexcept { digest_be(d, uint32_t(n)); }
 inline bool fits_len32(size_t n) noexcept { return uint64_t(n) <= 0xFFFFFFFFu; }
-// The end of an exact-size write against the size it was given: a mismatch has written out of
-// bounds (or left bytes unwritten), so the process stops there.
+// An exact-size write that took more room than it was given has written out of bounds, so the
+// process stops there.
 [[noreturn]] inline void written_size_mismatch() noexcept {
   std::fputs("fatal: a record's exact-size write does not match its size\n", stderr);
   std::abort();
-}
-inline void check_written(const uint8_t* end, const uint8_t* begin, uint64_t n) noexcept {
-  if (uint64_t(end - begin) != n) written_size_mismatch();
 }
 // The bytes a write into room for at most n took (n from wire_size_bound); more is the same fatal
 // error.
