@@ -11,13 +11,15 @@
 #include "protocol_classes.h"
 #include "run_generator.h"
 #include "run_program.h"
-#include "spend.h"
 #include "spend_bundle_conditions.h"
 #include "veriz/zarn_dialect.h"
 #include "zarn/binding/boundary.h"
 #include "zarn/binding/module.h"
 #include "zarn/consensus/condition_opcodes.h"
 #include "zarn/consensus/gen/conditions.h"
+
+ZARN_INSTANTIATE_CLASS(Spend)
+ZARN_INSTANTIATE_CLASS(SpendBundleConditions)
 
 namespace zarn::py {
 namespace {

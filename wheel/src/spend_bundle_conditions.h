@@ -1,5 +1,10 @@
-// The Python class SpendBundleConditions: the spend rules' summary of a whole spend bundle, holding
-// its spends as Spend values (text name "PySpendBundleConditions").
+// The Python classes Spend and SpendBundleConditions: the spend rules' results of one coin spend and
+// of a whole bundle, with the generated member set (text names "PySpend" and
+// "PySpendBundleConditions"). Their types are compiled once, in api.cpp, which adds them.
 #pragma once
 
-#include "spend.h"
+#include "zarn/binding/streamable_class.h"
+#include "zarn/consensus/gen/spend_bundle_conditions.h"
+
+ZARN_EXTERN_CLASS(Spend)
+ZARN_EXTERN_CLASS(SpendBundleConditions)
