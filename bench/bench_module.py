@@ -1,7 +1,7 @@
 """run_block_generator2 / tree_hash / serialized_length from Python on the native benchmark's block."""
 import hashlib, pathlib, sys, timeit
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests"))
-from test_module_functions import sx, num
+from conftest import sx, num
 import zarnext as z
 
 def filled(seed, tag):

@@ -7,7 +7,9 @@ a callable, or ("native", binary, benchmark name) for a figure of a native bench
 """
 
 import hashlib
+import pathlib
 import struct
+import sys
 
 import zarnext
 from zarnext import (
@@ -22,6 +24,17 @@ from zarnext import (
 
 import bench_protocol_core
 import bench_run_program
+
+
+def full_block():
+    """The block tests' block with every optional present, three sub-slots and a 100 KB generator."""
+    sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests"))
+    import test_blocks
+
+    generator = Program.from_bytes(b"\xff\xe1\x86\xa0" + b"\x07" * 100_000 + b"\x80")
+    rich = test_blocks.rich_full_block()
+    return rich.replace(finished_sub_slots=list(rich.finished_sub_slots) + [test_blocks.bundle()],
+                        transactions_generator=generator)
 
 
 def copy_floor(blob):
@@ -90,7 +103,8 @@ def pairs():
                 lambda: hashlib.sha256(big_bytes).digest(), 1.1))
     # str() beside bytes.hex() of as many bytes as give a text of the same length.
     for label, value in (("CoinSpend, 1 MB program", big_spend), ("SpendBundle, 100 spends", bundle),
-                         ("RespondToPhUpdates, 10k states", ph_msg), ("Coin", coin)):
+                         ("RespondToPhUpdates, 10k states", ph_msg), ("FullBlock, 3 sub-slots", full_block()),
+                         ("Coin", coin)):
         half = bytes(len(str(value)) // 2)
         out.append((f"str({label}) / bytes.hex of half its length", lambda v=value: str(v),
                     lambda h=half: h.hex(), 1.2))
