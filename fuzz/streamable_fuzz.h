@@ -1,7 +1,8 @@
 // The record fuzz harness's shared part: the checks run on every type, and the type list, split in
-// three groups so their instantiations compile in three translation units (streamable_fuzz.cpp,
-// streamable_fuzz_chain.cpp, streamable_fuzz_wallet.cpp). The protocol classes' class-level
-// operations are zarn-protocol's (record_ops.h), compiled once for the module and the harness.
+// three groups whose instantiations compile in two translation units (the core group in
+// streamable_fuzz.cpp, the chain and wallet groups in streamable_fuzz_classes.cpp). The protocol
+// classes' class-level operations are zarn-protocol's (record_ops.h), compiled once for the module
+// and the harness.
 #pragma once
 
 #include <algorithm>
@@ -106,7 +107,7 @@ using WalletTypes = TypeList<
 inline constexpr size_t kTypeCount = CoreTypes::size + ChainTypes::size + WalletTypes::size;
 static_assert(kTypeCount == 72, "5 example records and 67 classes of the module");
 
-// Each runs exercise<T> for the type at `index` of its group (in its own translation unit).
+// Each runs exercise<T> for the type at `index` of its group (both in streamable_fuzz_classes.cpp).
 void run_chain(size_t index, std::span<const uint8_t> in);
 void run_wallet(size_t index, std::span<const uint8_t> in);
 

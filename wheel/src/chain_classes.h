@@ -1,5 +1,5 @@
-// The chain components, three groups (foliage, reward chain, slots): the generated member set of
-// each record, and RewardChainBlock's get_unfinished().
+// The chain components (foliage, the reward chain, sub-slots): the generated member set of each
+// record, and RewardChainBlock's get_unfinished().
 #pragma once
 
 #include "protocol_core.h"
@@ -19,6 +19,4 @@ struct zarn::py::ClassDef<zarn::RewardChainBlock> : zarn::py::StreamableClass<za
   }
 };
 
-ZARN_FOLIAGE_RECORDS(ZARN_EXTERN_CLASS)
-ZARN_REWARD_CHAIN_RECORDS(ZARN_EXTERN_CLASS)
-ZARN_SLOT_RECORDS(ZARN_EXTERN_CLASS)
+ZARN_CHAIN_RECORDS(ZARN_EXTERN_CLASS)

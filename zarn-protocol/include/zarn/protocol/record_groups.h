@@ -15,16 +15,12 @@
 // that hold them.
 #define ZARN_CORE_FIELD_RECORDS(X) \
   X(FeeRate) X(FeeEstimate) X(FeeEstimateGroup) X(Message) X(Handshake)
-// Foliage and the transactions info of a block.
-#define ZARN_FOLIAGE_RECORDS(X) \
-  X(FoliageTransactionBlock) X(FoliageBlockData) X(Foliage) X(TransactionsInfo)
-// The reward-chain records of a block.
-#define ZARN_REWARD_CHAIN_RECORDS(X) \
-  X(RewardChainBlockUnfinished) X(RewardChainBlock)
-// The sub-slot records.
-#define ZARN_SLOT_RECORDS(X) \
-  X(ChallengeBlockInfo) X(ChallengeChainSubSlot) X(InfusedChallengeChainSubSlot) X(RewardChainSubSlot) \
-  X(SubSlotProofs)
+// The chain components: foliage and the transactions info of a block, its reward-chain records and
+// the sub-slot records.
+#define ZARN_CHAIN_RECORDS(X) \
+  X(FoliageTransactionBlock) X(FoliageBlockData) X(Foliage) X(TransactionsInfo) X(RewardChainBlockUnfinished) \
+  X(RewardChainBlock) X(ChallengeBlockInfo) X(ChallengeChainSubSlot) X(InfusedChallengeChainSubSlot) \
+  X(RewardChainSubSlot) X(SubSlotProofs)
 // Blocks and weight proofs.
 #define ZARN_BLOCK_RECORDS(X) \
   X(EndOfSubSlotBundle) X(HeaderBlock) X(UnfinishedBlock) X(FullBlock) X(SubEpochSummary) X(SubSlotData) \
@@ -46,6 +42,6 @@
 
 // Every group.
 #define ZARN_PROTOCOL_RECORDS(X) \
-  ZARN_CORE_RECORDS(X) ZARN_CORE_FIELD_RECORDS(X) ZARN_FOLIAGE_RECORDS(X) ZARN_REWARD_CHAIN_RECORDS(X) \
-  ZARN_SLOT_RECORDS(X) ZARN_BLOCK_RECORDS(X) ZARN_WALLET_COIN_RECORDS(X) ZARN_WALLET_SYNC_RECORDS(X)
+  ZARN_CORE_RECORDS(X) ZARN_CORE_FIELD_RECORDS(X) ZARN_CHAIN_RECORDS(X) ZARN_BLOCK_RECORDS(X) \
+  ZARN_WALLET_COIN_RECORDS(X) ZARN_WALLET_SYNC_RECORDS(X)
 // clang-format on
