@@ -421,7 +421,12 @@ struct StreamableClass {
       if (!r.ok()) return value_error(r.error());
       return parse_prefix_result(Class::wrap(std::move(r->first)), r->second);
     } else {
-      auto r = zarn::from_bytes<T>(view.bytes());
+      // A value of one fixed size is read inline, as it is written; the others through the
+      // reader compiled once with their class.
+      auto r = [&] {
+        if constexpr (fixed_wire_size<T>() > 0) return detail::from_bytes_inline<T>(view.bytes());
+        else return zarn::from_bytes<T>(view.bytes());
+      }();
       if (!r.ok()) return value_error(r.error());
       return Class::wrap(std::move(r).value());
     }

@@ -137,14 +137,21 @@ Result<Buffer, StreamableError> to_bytes(const T& v) {
   return out;
 }
 
-// from_bytes: one value from position 0 that must use the whole input, else InputBufferTooLarge.
+namespace detail {
+// from_bytes's body, for a caller that reads a value of one fixed size inline.
 template <FieldType T>
-ParseResult<T> from_bytes(std::span<const uint8_t> input) {
+inline ParseResult<T> from_bytes_inline(std::span<const uint8_t> input) {
   ParseCursor c(input);
   ParseResult<T> r = Streamable<T>::parse(c);
   // One named result on every path, so it is built in the caller's slot and never moved.
   if (r.ok() && !c.at_end()) r = Err(StreamableError(StreamableError::Kind::InputBufferTooLarge));
   return r;
+}
+}  // namespace detail
+// from_bytes: one value from position 0 that must use the whole input, else InputBufferTooLarge.
+template <FieldType T>
+ParseResult<T> from_bytes(std::span<const uint8_t> input) {
+  return detail::from_bytes_inline<T>(input);
 }
 
 // parse_prefix: one value from position 0 and the bytes it used; input after it is ignored. The
