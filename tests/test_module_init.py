@@ -2,6 +2,8 @@
 
 import inspect
 import os
+import pathlib
+import re
 import subprocess
 import sys
 
@@ -147,9 +149,6 @@ def test_second_initialisation_is_refused():
 
 def _record_lists():
     """The records declared in zarn-protocol's headers, and the names in its group lists."""
-    import pathlib
-    import re
-
     include = pathlib.Path(__file__).resolve().parent.parent / "zarn-protocol" / "include" / "zarn" / "protocol"
     declared = []
     for header in sorted(include.glob("*.h")):

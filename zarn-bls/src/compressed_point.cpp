@@ -3,6 +3,7 @@
 #include "zarn/bls/public_key.h"
 #include "zarn/bls/signature.h"
 #include "zarn/bls/text_forms.h"
+#include "zarn/platform/hex.h"
 
 namespace zarn::bls {
 
@@ -35,7 +36,7 @@ template <class Derived, size_t N>
 std::string CompressedPoint<Derived, N>::format_hex() const {
   Bytes b = to_bytes();
   std::string s(2 * N, '\0');
-  hex_write(b, s.data());
+  hex_write_at(s.data(), b);
   return s;
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "blst_access.h"
+#include "zarn/platform/hex.h"
 
 namespace zarn::bls {
 
@@ -61,7 +62,7 @@ Digest32 GTElement::get_hash() const noexcept {
 
 std::string GTElement::format_hex() const {
   std::string s(2 * kSize, '\0');
-  hex_write(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(&v_), kSize), s.data());
+  hex_write_at(s.data(), std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(&v_), kSize));
   return s;
 }
 

@@ -2,6 +2,7 @@
 
 #include "blst_access.h"
 #include "zarn/bls/text_forms.h"
+#include "zarn/platform/hex.h"
 
 namespace zarn::bls {
 
@@ -42,7 +43,7 @@ SecretBytes<2 + 2 * SecretKey::kSize> SecretKey::to_hex_json() const noexcept {
   SecretBytes<2 + 2 * kSize> text;
   text[0] = '0';
   text[1] = 'x';
-  hex_write(bytes.span(), reinterpret_cast<char*>(text.data() + 2));
+  hex_write_at(reinterpret_cast<char*>(text.data() + 2), bytes.span());
   return text;
 }
 

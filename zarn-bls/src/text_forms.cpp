@@ -69,12 +69,4 @@ std::string invalid_input_type_message(std::string_view type_name) {
   return s;
 }
 
-void hex_write(std::span<const uint8_t> bytes, char* out) noexcept {
-  constexpr char kDigits[] = "0123456789abcdef";
-  for (uint8_t b : bytes) {
-    *out++ = kDigits[b >> 4];
-    *out++ = kDigits[b & 15];
-  }
-}
-
 }  // namespace zarn::bls

@@ -9,12 +9,6 @@
 
 namespace zarn {
 
-void append_decimal(std::string& out, uint64_t v) {
-  char buf[20];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, r.ptr);
-}
-
 char* decimal_u128_before(char* end, uint64_t high, uint64_t low) noexcept {
   u128 v = u128(high) << 64 | low;
   char* p = end;
@@ -23,11 +17,6 @@ char* decimal_u128_before(char* end, uint64_t high, uint64_t low) noexcept {
     v /= 10;
   } while (v != 0);
   return p;
-}
-
-void append_decimal_u128(std::string& out, uint64_t high, uint64_t low) {
-  char buf[40];
-  out.append(decimal_u128_before(buf + sizeof buf, high, low), buf + sizeof buf);
 }
 
 namespace {

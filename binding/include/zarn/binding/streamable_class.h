@@ -405,6 +405,10 @@ struct StreamableClass {
     return Class::wrap(std::move(v));
   }
 
+  // A value of one fixed size is read and written inline, where its size is a constant; the others
+  // through the reader and writers compiled once with their class (record_ops.h).
+  static constexpr bool kFixedInline = fixed_wire_size<T>() > 0 && detail::write_is_bounded<T>();
+
   // A wire-form error as ValueError with its display text.
   static PyObject* value_error(const StreamableError& e) {
     (void)raise_value_error(e.message());
@@ -421,10 +425,8 @@ struct StreamableClass {
       if (!r.ok()) return value_error(r.error());
       return parse_prefix_result(Class::wrap(std::move(r->first)), r->second);
     } else {
-      // A value of one fixed size is read inline, as it is written; the others through the
-      // reader compiled once with their class.
       auto r = [&] {
-        if constexpr (fixed_wire_size<T>() > 0) return detail::from_bytes_inline<T>(view.bytes());
+        if constexpr (kFixedInline) return detail::from_bytes_inline<T>(view.bytes());
         else return zarn::from_bytes<T>(view.bytes());
       }();
       if (!r.ok()) return value_error(r.error());
@@ -452,19 +454,16 @@ struct StreamableClass {
     // freed without its size. A realloc instead can cost a fresh mapping per call (the allocator
     // maps blocks above a threshold it sets from the last one freed, which is the smaller size).
     if constexpr (SizedWritable<T>) {
-      // A value of one fixed size is sized and written inline, where its size is a constant; the
-      // others through the writers compiled once with their class.
-      constexpr bool kInline = fixed_wire_size<T>() > 0 && detail::write_is_bounded<T>();
       uint64_t n = 0;
       bool sized = true;
-      if constexpr (kInline) n = fixed_wire_size<T>();
+      if constexpr (kFixedInline) n = fixed_wire_size<T>();
       else sized = wire_size_bound(**v, n) && n <= uint64_t(PY_SSIZE_T_MAX);
       if (sized) {
         PyObject* out = PyBytes_FromStringAndSize(nullptr, Py_ssize_t(n));
         if (!out) return nullptr;
         uint8_t* p = reinterpret_cast<uint8_t*>(PyBytes_AS_STRING(out));
         uint8_t* end;
-        if constexpr (kInline) end = Streamable<T>::write(**v, p);
+        if constexpr (kFixedInline) end = Streamable<T>::write(**v, p);
         else end = wire::write_value(**v, p);
         const uint64_t written = wire::check_written_within(end, p, n);
         if (written < n) {

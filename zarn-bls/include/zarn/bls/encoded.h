@@ -13,6 +13,7 @@
 #include "zarn/bls/public_key.h"
 #include "zarn/bls/signature.h"
 #include "zarn/bls/text_forms.h"
+#include "zarn/platform/hex.h"
 #include "zarn/platform/result.h"
 
 namespace zarn::bls {
@@ -45,7 +46,7 @@ class Encoded {
 
   std::string format_hex() const {
     std::string s(2 * kSize, '\0');
-    hex_write(bytes_, s.data());
+    hex_write_at(s.data(), bytes_);
     return s;
   }
   std::string to_hex_json() const { return "0x" + format_hex(); }

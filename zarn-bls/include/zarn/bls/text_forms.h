@@ -51,7 +51,4 @@ std::string invalid_length_message(std::string_view type_name, size_t found, siz
 // nor a sequence of byte values.
 std::string invalid_input_type_message(std::string_view type_name);
 
-// Writes the lowercase hex of `bytes` to `out`, which holds 2 * bytes.size() characters.
-void hex_write(std::span<const uint8_t> bytes, char* out) noexcept;
-
 }  // namespace zarn::bls

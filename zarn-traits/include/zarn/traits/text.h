@@ -30,8 +30,6 @@
 
 namespace zarn {
 
-void append_decimal(std::string& out, uint64_t v);
-void append_decimal_u128(std::string& out, uint64_t high, uint64_t low);
 void append_debug_string(std::string& out, std::string_view utf8);
 
 // Counts the characters of a text and notes whether all are ASCII.
@@ -64,14 +62,15 @@ concept TextSink = std::same_as<Sink, TextCount> || std::same_as<Sink, TextSpan>
 // The decimal digits of the 128-bit number high:low, written to end at `end`; returns the first.
 char* decimal_u128_before(char* end, uint64_t high, uint64_t low) noexcept;
 
-template <TextSink Sink>
-void append_decimal(Sink& out, uint64_t v) noexcept {
+// Into a std::string, a TextCount or a TextSpan.
+template <typename Out>
+void append_decimal(Out& out, uint64_t v) {
   char buf[20];
   auto r = std::to_chars(buf, buf + sizeof buf, v);
   out.append(buf, r.ptr);
 }
-template <TextSink Sink>
-void append_decimal_u128(Sink& out, uint64_t high, uint64_t low) noexcept {
+template <typename Out>
+void append_decimal_u128(Out& out, uint64_t high, uint64_t low) {
   char buf[40];
   out.append(decimal_u128_before(buf + sizeof buf, high, low), buf + sizeof buf);
 }
