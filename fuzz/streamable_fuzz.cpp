@@ -14,9 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const size_t i = data[0] % kTypeCount;
   const std::span<const uint8_t> in(data + 1, size - 1);
-  if (i < CoreTypes::size) CoreTypes::run(i, in);
-  else if (i < CoreTypes::size + ChainTypes::size) run_chain(i - CoreTypes::size, in);
-  else run_wallet(i - CoreTypes::size - ChainTypes::size, in);
+  if (i < SelectorsFrom0::size) SelectorsFrom0::run(i, in);
+  else if (i < SelectorsFrom0::size + SelectorsFrom20::size) run_from_20(i - SelectorsFrom0::size, in);
+  else run_from_44(i - SelectorsFrom0::size - SelectorsFrom20::size, in);
   return 0;
 }
 
@@ -109,7 +109,7 @@ void seeds_for(const std::string& dir, uint8_t selector) {
 
 template <typename... Ts>
 void write_all(const std::string& dir, TypeList<Ts...>, uint8_t& selector) {
-  ((selector >= 5 ? seeds_for<Ts>(dir, selector) : void(), ++selector), ...);
+  ((selector >= kExampleCount ? seeds_for<Ts>(dir, selector) : void(), ++selector), ...);
 }
 
 }  // namespace
@@ -120,9 +120,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   uint8_t selector = 0;
-  write_all(argv[1], CoreTypes{}, selector);
-  write_all(argv[1], ChainTypes{}, selector);
-  write_all(argv[1], WalletTypes{}, selector);
+  write_all(argv[1], SelectorsFrom0{}, selector);
+  write_all(argv[1], SelectorsFrom20{}, selector);
+  write_all(argv[1], SelectorsFrom44{}, selector);
   return 0;
 }
 #endif

@@ -1,14 +1,16 @@
 // The record fuzz harness's shared part: the checks run on every type, and the type list, split in
-// three groups whose instantiations compile in two translation units (the core group in
-// streamable_fuzz.cpp, the chain and wallet groups in streamable_fuzz_classes.cpp). The protocol
-// classes' class-level operations are zarn-protocol's (record_ops.h), compiled once for the module
-// and the harness.
+// three selector ranges whose instantiations compile in two translation units (the first range in
+// streamable_fuzz.cpp, the other two in streamable_fuzz_classes.cpp). The protocol classes'
+// class-level operations are zarn-protocol's (record_ops.h), compiled once for the module and the
+// harness. The build fails unless the ranges hold every class of the group lists
+// (ZARN_PROTOCOL_RECORDS) exactly once.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
+#include <type_traits>
 
 #include "example_records.h"
 #include "zarn/protocol/record_ops.h"
@@ -79,36 +81,54 @@ struct TypeList {
     size_t i = 0;
     (void)((i++ == index ? (exercise<Ts>(in), true) : false) || ...);
   }
+  // How many times T is in the list.
+  template <typename T>
+  static constexpr size_t count = (size_t(std::is_same_v<T, Ts>) + ... + 0);
 };
 
-// The selector order is the seed corpus's: never reorder, only append.
+// The selector order is the seed corpus's: never reorder, only append (to the last range).
 // 0..19: the example records and the core protocol classes.
-using CoreTypes = TypeList<
+using SelectorsFrom0 = TypeList<
     // 0..4: the example records
     example::TestCoin, example::Kitchen, example::Renamed, example::ToySpend, example::CoinList,
     // 5..: the protocol classes
     Coin, Program, CoinSpend, SpendBundle, CoinState, ProofOfSpace, ClassgroupElement, VDFInfo, VDFProof, PoolTarget,
     FeeRate, FeeEstimate, FeeEstimateGroup, Message, Handshake>;
-// 20..43: the chain components, blocks and weight proofs.
-using ChainTypes = TypeList<
+// 20..43: the chain components, blocks and weight proofs, and the first wallet protocol messages.
+using SelectorsFrom20 = TypeList<
     RewardChainBlockUnfinished, RewardChainBlock, ChallengeBlockInfo, ChallengeChainSubSlot,
     InfusedChallengeChainSubSlot, RewardChainSubSlot, SubSlotProofs, FoliageTransactionBlock, FoliageBlockData, Foliage,
     TransactionsInfo, EndOfSubSlotBundle, HeaderBlock, UnfinishedBlock, FullBlock, SubEpochSummary, SubSlotData,
     SubEpochChallengeSegment, SubEpochSegments, RequestPuzzleSolution, PuzzleSolutionResponse, RespondPuzzleSolution,
     RejectPuzzleSolution, SendTransaction>;
-// 44..71: the wallet protocol messages.
-using WalletTypes = TypeList<
+// 44..: the other wallet protocol messages.
+using SelectorsFrom44 = TypeList<
     TransactionAck, NewPeakWallet, RequestBlockHeader, RespondBlockHeader, RejectHeaderRequest, RequestRemovals,
     RespondRemovals, RejectRemovalsRequest, RequestAdditions, RespondAdditions, RejectAdditionsRequest,
     RespondBlockHeaders, RejectBlockHeaders, RequestBlockHeaders, RequestHeaderBlocks, RejectHeaderBlocks,
     RespondHeaderBlocks, RegisterForPhUpdates, RespondToPhUpdates, RegisterForCoinUpdates, RespondToCoinUpdates,
     CoinStateUpdate, RequestChildren, RespondChildren, RequestSesInfo, RespondSesInfo, RequestFeeEstimates,
     RespondFeeEstimates>;
-inline constexpr size_t kTypeCount = CoreTypes::size + ChainTypes::size + WalletTypes::size;
-static_assert(kTypeCount == 72, "5 example records and 67 classes of the module");
+inline constexpr size_t kTypeCount = SelectorsFrom0::size + SelectorsFrom20::size + SelectorsFrom44::size;
+static_assert(SelectorsFrom0::size == 20 && SelectorsFrom0::size + SelectorsFrom20::size == 44,
+              "a range must start at the selector it is named after");
 
-// Each runs exercise<T> for the type at `index` of its group (both in streamable_fuzz_classes.cpp).
-void run_chain(size_t index, std::span<const uint8_t> in);
-void run_wallet(size_t index, std::span<const uint8_t> in);
+// Every class of the group lists is fuzzed, once; the ranges hold those and the example records,
+// nothing else.
+template <typename T>
+inline constexpr size_t selector_count = SelectorsFrom0::count<T> + SelectorsFrom20::count<T> + SelectorsFrom44::count<T>;
+#define ZARN_FUZZED_ONCE(C) \
+  static_assert(selector_count<C> == 1, "zarn::" #C " is in no selector range of the record fuzz harness, or in two");
+ZARN_PROTOCOL_RECORDS(ZARN_FUZZED_ONCE)
+#undef ZARN_FUZZED_ONCE
+inline constexpr size_t kExampleCount = 5;
+#define ZARN_ONE(C) +1
+static_assert(kTypeCount == kExampleCount ZARN_PROTOCOL_RECORDS(ZARN_ONE),
+              "a selector range holds a type other than the example records and the classes of the group lists, or one twice");
+#undef ZARN_ONE
+
+// Each runs exercise<T> for the type at `index` of its range (both in streamable_fuzz_classes.cpp).
+void run_from_20(size_t index, std::span<const uint8_t> in);
+void run_from_44(size_t index, std::span<const uint8_t> in);
 
 }  // namespace zarn::fuzz

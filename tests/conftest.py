@@ -19,17 +19,19 @@ _BUILD = pathlib.Path(os.environ.get("ZARN_PY_BUILD_DIR", ROOT / "build-python")
 sys.path.insert(0, str(_BUILD / "wheel" / "tests"))
 
 
+def hash_oracle_many(*feeds: bytes) -> list:
+    """SipHash-1-3 with zero keys of each feed, as CPython 3.11 hashes bytes with PYTHONHASHSEED=0
+    (one interpreter for all of them)."""
+    assert sys.version_info >= (3, 11), "CPython 3.10 hashes bytes with SipHash-2-4"
+    code = "import sys\nfor h in sys.argv[1:]: print(hash(bytes.fromhex(h)))"
+    out = subprocess.run([sys.executable, "-c", code, *(f.hex() for f in feeds)], env={"PYTHONHASHSEED": "0"},
+                         capture_output=True, text=True, check=True)
+    return [int(line) for line in out.stdout.split()]
+
+
 def hash_oracle(feed: bytes) -> int:
     """SipHash-1-3 with zero keys of `feed`, as CPython 3.11 hashes bytes with PYTHONHASHSEED=0."""
-    assert sys.version_info >= (3, 11), "CPython 3.10 hashes bytes with SipHash-2-4"
-    out = subprocess.run(
-        [sys.executable, "-c", "import sys; print(hash(bytes.fromhex(sys.argv[1])))", feed.hex()],
-        env={"PYTHONHASHSEED": "0"},
-        capture_output=True,
-        text=True,
-        check=True,
-    )
-    return int(out.stdout)
+    return hash_oracle_many(feed)[0]
 
 
 def u64le(n: int) -> bytes:

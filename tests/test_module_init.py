@@ -155,21 +155,23 @@ def _record_lists():
         declared += re.findall(r"^\s*ZARN_RECORD\((\w+)", header.read_text(), flags=re.M)
     groups = (include / "record_groups.h").read_text()
     # the list bodies: the continued lines after each "#define ZARN_..._RECORDS(X) \"
-    listed, field_only = [], []
+    listed, not_added = [], []
     for name, body in re.findall(r"#define (ZARN_\w+_RECORDS)\(X\) \\\n((?:.*\\\n)*.*)", groups):
         if name == "ZARN_PROTOCOL_RECORDS":
             continue
         names = re.findall(r"\bX\((\w+)\)", body)
-        (field_only if name == "ZARN_CORE_FIELD_RECORDS" else listed).extend(names)
-    return declared, listed, field_only
+        # the core classes the module does not add: those fields hold, and those with no Python type
+        unlisted = name in ("ZARN_CORE_FIELD_RECORDS", "ZARN_CORE_NATIVE_RECORDS")
+        (not_added if unlisted else listed).extend(names)
+    return declared, listed, not_added
 
 
 def test_every_declared_record_is_in_one_group_list_and_added_once():
     # A record declared with ZARN_RECORD but in no group list would have no Python class; one in two
     # lists (or twice in one) would be compiled and added twice.
-    declared, listed, field_only = _record_lists()
+    declared, listed, not_added = _record_lists()
     assert declared and listed
-    in_lists = listed + field_only
+    in_lists = listed + not_added
     assert sorted(set(in_lists)) == sorted(in_lists), "a class is in the group lists twice"
     assert sorted(set(declared)) == sorted(declared), "a record is declared twice"
     assert set(declared) <= set(in_lists), f"declared but in no group list: {set(declared) - set(in_lists)}"
@@ -178,5 +180,5 @@ def test_every_declared_record_is_in_one_group_list_and_added_once():
     assert sorted(listed) == sorted(PROTOCOL_CLASSES)
     for name in listed:
         assert zarnext.__all__.count(name) == 1
-    for name in field_only:
+    for name in not_added:
         assert name not in zarnext.__all__

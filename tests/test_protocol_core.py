@@ -5,13 +5,12 @@ FeeEstimateGroup, Message, Handshake), reached through the test-only module's ty
 import copy
 import hashlib
 import struct
-import subprocess
-import sys
 
 import pytest
 
 import _binding_check as bc
 import zarnext
+from conftest import hash_oracle_many
 from zarnext import (
     ClassgroupElement, Coin, CoinSpend, CoinState, G1Element, G2Element, PoolTarget, Program, ProofOfSpace,
     SpendBundle, VDFInfo, VDFProof,
@@ -25,15 +24,6 @@ Handshake = bc.core_type("Handshake")
 
 OUT_OF_RANGE = "out of range integral type conversion attempted"
 STR_AS_LIST = "a str cannot be extracted into a list"
-
-
-def hash_oracle_many(*feeds: bytes) -> list:
-    """SipHash-1-3 with zero keys of each feed: CPython 3.11 hashes bytes so with PYTHONHASHSEED=0."""
-    assert sys.version_info >= (3, 11), "CPython 3.10 hashes bytes with SipHash-2-4"
-    code = "import sys\nfor h in sys.argv[1:]: print(hash(bytes.fromhex(h)))"
-    out = subprocess.run([sys.executable, "-c", code, *(f.hex() for f in feeds)], env={"PYTHONHASHSEED": "0"},
-                         capture_output=True, text=True, check=True)
-    return [int(line) for line in out.stdout.split()]
 
 
 def le(n: int, width: int) -> bytes:
@@ -401,9 +391,11 @@ def test_getters_return_new_copies():
     spends = bundle.coin_spends
     spends.append(SPEND)
     assert len(bundle.coin_spends) == 1 and bundle.coin_spends[0] is not bundle.coin_spends[0]
-    info = VDFInfo(bytes(32), 1, ClassgroupElement.get_default_element())
-    assert info.output == info.output and info.output is not info.output and type(info.output) is ClassgroupElement
-    assert ESTIMATE.estimated_fee_rate == ESTIMATE.estimated_fee_rate
+    output = ClassgroupElement.get_default_element()
+    info = VDFInfo(bytes(32), 1, output)
+    assert info.output == output and info.output is not output and info.output is not info.output
+    assert type(info.output) is ClassgroupElement
+    assert ESTIMATE.estimated_fee_rate == RATE and ESTIMATE.estimated_fee_rate is not RATE
     assert ESTIMATE.estimated_fee_rate is not ESTIMATE.estimated_fee_rate
     group = FeeEstimateGroup(None, [ESTIMATE])
     group.estimates.clear()

@@ -1,5 +1,7 @@
 #include "curve_points.h"
 
+#include <gmp.h>
+
 namespace veriz {
 
 NodeResult new_g1(Allocator& a, const blst_p1& point) {
@@ -36,6 +38,21 @@ EvalOr<blst_p2> g2(const Allocator& arena, NodePtr n) {
   blst_p2 p;
   blst_p2_from_affine(&p, &a);
   return p;
+}
+
+blst_scalar int_to_bls_scalar(const Number& n) {
+  const Number& r = group_order();
+  Number m;
+  mpz_abs(m.raw(), n.raw());
+  if (mpz_sizeinbase(m.raw(), 256) > 32) fatal("int_to_bls_scalar: magnitude above 32 bytes");
+  if (mpz_cmp(m.raw(), r.raw()) >= 0) fatal("int_to_bls_scalar: scalar not below the group order");
+  if (n.sign() < 0 && m.sign() != 0) mpz_sub(m.raw(), r.raw(), m.raw());
+  uint8_t le[32] = {};
+  size_t count = 0;
+  mpz_export(le, &count, -1, 1, 0, 0, m.raw());
+  blst_scalar s;
+  blst_scalar_from_lendian(&s, le);
+  return s;
 }
 
 }  // namespace veriz

@@ -2,7 +2,6 @@
 
 #include <gmp.h>
 
-#include "curve_points.h"
 
 namespace veriz {
 
@@ -57,21 +56,6 @@ Number reduce_mod_group_order(const Number& n) {
   // Floor remainder by a positive divisor is already non-negative.
   mpz_fdiv_r(out.raw(), n.raw(), group_order().raw());
   return out;
-}
-
-blst_scalar int_to_bls_scalar(const Number& n) {
-  const Number& r = group_order();
-  Number m;
-  mpz_abs(m.raw(), n.raw());
-  if (mpz_sizeinbase(m.raw(), 256) > 32) fatal("int_to_bls_scalar: magnitude above 32 bytes");
-  if (mpz_cmp(m.raw(), r.raw()) >= 0) fatal("int_to_bls_scalar: scalar not below the group order");
-  if (n.sign() < 0 && m.sign() != 0) mpz_sub(m.raw(), r.raw(), m.raw());
-  uint8_t le[32] = {};
-  size_t count = 0;
-  mpz_export(le, &count, -1, 1, 0, 0, m.raw());
-  blst_scalar s;
-  blst_scalar_from_lendian(&s, le);
-  return s;
 }
 
 }  // namespace veriz

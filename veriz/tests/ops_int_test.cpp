@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../src/small_int.h"
+#include "small_int.h"
 #include "ops_test_util.h"
 
 namespace veriz {

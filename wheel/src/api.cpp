@@ -18,8 +18,8 @@
 #include "zarn/consensus/condition_opcodes.h"
 #include "zarn/consensus/gen/conditions.h"
 
-ZARN_INSTANTIATE_CLASS(Spend)
-ZARN_INSTANTIATE_CLASS(SpendBundleConditions)
+ZARN_INSTANTIATE_RECORD_CLASS(Spend)
+ZARN_INSTANTIATE_RECORD_CLASS(SpendBundleConditions)
 
 namespace zarn::py {
 namespace {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "chain_classes.h"
-#include "zarn/binding/streamable_class.h"
+#include "record_class.h"
 
 namespace zarn::py::block_members {
 
@@ -99,7 +99,7 @@ struct zarn::py::ClassDef<zarn::FullBlock> : zarn::py::StreamableClass<zarn::Ful
     if (!set) panic("failed to create a set");
     for (Coin& c : coins) {
       Ref coin = Ref::steal(PyClass<Coin>::wrap(std::move(c)));
-      if (PySet_Add(set.get(), coin.get()) != 0) panic("failed to add a Coin to a set");
+      if (!coin || PySet_Add(set.get(), coin.get()) != 0) panic("failed to add a Coin to a set");
     }
     return set.release();
   }

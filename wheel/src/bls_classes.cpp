@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "bls_types.h"
+#include "record_class.h"
 #include "zarn/binding/args.h"
 #include "zarn/binding/boundary.h"
 #include "zarn/binding/buffer.h"
 #include "zarn/binding/module.h"
-#include "zarn/binding/streamable_class.h"
 #include "zarn/bls/aug_scheme.h"
 #include "zarn/bls/text_forms.h"
 #include "zarn/bls/wipe.h"
@@ -739,6 +739,11 @@ void ClassDef<SecretKey>::blocks(TypeBuilder& b) {
 }
 
 }  // namespace zarn::py
+
+ZARN_INSTANTIATE_TYPE(bls::PublicKey)
+ZARN_INSTANTIATE_TYPE(bls::Signature)
+ZARN_INSTANTIATE_TYPE(bls::GTElement)
+ZARN_INSTANTIATE_TYPE(bls::SecretKey)
 
 bool add_bls_classes(PyObject* module) {
   using namespace zarn::py;

@@ -120,3 +120,9 @@ struct PyField<bls::Encoded<V>> : BlsPointJson<bls::Encoded<V>, V> {
 };
 
 }  // namespace zarn::py
+
+// Their types are made in bls_classes.cpp only.
+ZARN_EXTERN_TYPE(bls::PublicKey)
+ZARN_EXTERN_TYPE(bls::Signature)
+ZARN_EXTERN_TYPE(bls::GTElement)
+ZARN_EXTERN_TYPE(bls::SecretKey)

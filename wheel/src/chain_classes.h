@@ -3,7 +3,7 @@
 #pragma once
 
 #include "protocol_core.h"
-#include "zarn/binding/streamable_class.h"
+#include "record_class.h"
 
 template <>
 struct zarn::py::ClassDef<zarn::RewardChainBlock> : zarn::py::StreamableClass<zarn::RewardChainBlock> {

@@ -2,7 +2,7 @@
 // reward-chain records and the sub-slot records.
 #include "chain_classes.h"
 
-ZARN_CHAIN_RECORDS(ZARN_INSTANTIATE_CLASS)
+ZARN_CHAIN_RECORDS(ZARN_INSTANTIATE_RECORD_CLASS)
 
 namespace zarn::py {
 

@@ -2,7 +2,7 @@
 // peaks, removals, additions, sub-epoch summaries and fee estimates.
 #include "wallet_classes.h"
 
-ZARN_WALLET_COIN_RECORDS(ZARN_INSTANTIATE_CLASS)
+ZARN_WALLET_COIN_RECORDS(ZARN_INSTANTIATE_RECORD_CLASS)
 
 namespace zarn::py {
 

@@ -2,7 +2,7 @@
 // coin states, and the block-range and subscription messages beside them.
 #include "wallet_classes.h"
 
-ZARN_WALLET_SYNC_RECORDS(ZARN_INSTANTIATE_CLASS)
+ZARN_WALLET_SYNC_RECORDS(ZARN_INSTANTIATE_RECORD_CLASS)
 
 namespace zarn::py {
 

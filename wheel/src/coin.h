@@ -2,7 +2,7 @@
 // protocol_core.h, which declares the core group's classes extern.
 #pragma once
 
-#include "zarn/binding/streamable_class.h"
+#include "record_class.h"
 #include "zarn/protocol/coin.h"
 
 template <>

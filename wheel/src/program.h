@@ -3,7 +3,7 @@
 // Included through protocol_core.h, which declares the core group's classes extern.
 #pragma once
 
-#include "zarn/binding/streamable_class.h"
+#include "record_class.h"
 #include "zarn/protocol/program.h"
 
 template <>

@@ -44,7 +44,8 @@ inline constexpr std::string_view kModule[] = {ZARN_PROTOCOL_CLASSES(ZARN_CLASS_
 inline constexpr std::string_view kAdded[] = {
     ZARN_CORE_RECORDS(ZARN_CLASS_NAME) ZARN_CHAIN_RECORDS(ZARN_CLASS_NAME) ZARN_BLOCK_RECORDS(ZARN_CLASS_NAME)
             ZARN_WALLET_COIN_RECORDS(ZARN_CLASS_NAME) ZARN_WALLET_SYNC_RECORDS(ZARN_CLASS_NAME)};
-inline constexpr std::string_view kFieldOnly[] = {ZARN_CORE_FIELD_RECORDS(ZARN_CLASS_NAME)};
+inline constexpr std::string_view kNotAdded[] = {ZARN_CORE_FIELD_RECORDS(ZARN_CLASS_NAME)
+                                                     ZARN_CORE_NATIVE_RECORDS(ZARN_CLASS_NAME)};
 #undef ZARN_CLASS_NAME
 
 template <size_t N>
@@ -67,7 +68,7 @@ consteval bool none_in(const std::string_view (&names)[N], const std::string_vie
 }
 static_assert(each_once(kAdded, kModule), "a class of a group list is missing from the module's list, or is in it twice");
 static_assert(each_once(kModule, kAdded), "a class of the module's list is in no group list, or in two");
-static_assert(none_in(kFieldOnly, kModule), "a class the module does not list is in the module's list");
+static_assert(none_in(kNotAdded, kModule), "a class the module does not list is in the module's list");
 }  // namespace class_lists
 
 }  // namespace zarn::py

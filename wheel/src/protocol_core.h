@@ -2,11 +2,12 @@
 // record, Coin's and ClassgroupElement's own members, and Program.
 #pragma once
 
+#include "record_class.h"  // first: every ClassDef the module specializes is declared before any use
+
 #include "bls_types.h"
 #include "coin.h"
 #include "program.h"
 #include "protocol_classes.h"
-#include "zarn/binding/streamable_class.h"
 #include "zarn/protocol/record_ops.h"
 
 // ClassgroupElement adds three static methods: create(bytes) pads a shorter serialization with zero

@@ -3,7 +3,7 @@
 // "PySpendBundleConditions"). Their types are compiled once, in api.cpp, which adds them.
 #pragma once
 
-#include "zarn/binding/streamable_class.h"
+#include "record_class.h"
 #include "zarn/consensus/gen/spend_bundle_conditions.h"
 
 ZARN_EXTERN_CLASS(Spend)

@@ -4,7 +4,6 @@
 #include "protocol_core.h"
 #include "veriz/serde.h"
 #include "zarn/binding/module.h"
-#include "zarn/binding/streamable_class.h"
 
 namespace zarn::check {
 
@@ -53,12 +52,6 @@ struct Holder {
 
 }  // namespace zarn::check
 
-template <>
-struct zarn::py::ClassDef<zarn::check::Inner> : zarn::py::StreamableClass<zarn::check::Inner> {};
-template <>
-struct zarn::py::ClassDef<zarn::check::Everything> : zarn::py::StreamableClass<zarn::check::Everything> {};
-template <>
-struct zarn::py::ClassDef<zarn::check::Holder> : zarn::py::StreamableClass<zarn::check::Holder> {};
 // Renamed also carries class attributes: SIZE, and SELF, whose value function asks for the class's
 // own type while its attributes are being stored.
 template <>

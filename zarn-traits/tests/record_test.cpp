@@ -336,6 +336,29 @@ TEST(Record, SizedTextIsTheAppendedText) {
   EXPECT_TRUE(count.ascii);
 }
 
+// str() writes a text counted as ASCII into an ASCII-only str object, so every way of appending to
+// a count notes a byte at or above 0x80, whichever leaf appends it.
+TEST(Record, TextCountNotesEveryByteBeyondAscii) {
+  using Append = void (*)(TextCount&, std::string_view);
+  const std::pair<const char*, Append> ways[] = {
+      {"char", [](TextCount& c, std::string_view s) {
+         for (char ch : s) c += ch;
+       }},
+      {"string_view", [](TextCount& c, std::string_view s) { c += s; }},
+      {"range", [](TextCount& c, std::string_view s) { c.append(s.data(), s.data() + s.size()); }},
+  };
+  for (const auto& [way, append] : ways) {
+    for (const std::string_view text : {"plain", "\x7f", "caf\xc3\xa9", "\x80", "ab\xff"}) {
+      TextCount count;
+      append(count, "Leaf { ");
+      append(count, text);
+      EXPECT_EQ(count.size, 7 + text.size()) << way;
+      EXPECT_EQ(count.ascii, std::all_of(text.begin(), text.end(), [](char c) { return uint8_t(c) < 0x80; }))
+          << way << " " << text;
+    }
+  }
+}
+
 TEST(Record, OverriddenOperation) {
   EXPECT_EQ(wire_hex(EvenOnly{4}), "00000004");
   EXPECT_EQ(parse_error<EvenOnly>("00000003").message(), "odd height");

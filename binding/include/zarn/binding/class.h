@@ -52,6 +52,12 @@ namespace zarn::py {
 template <typename T>
 struct ClassDef;
 
+// Whether a type is complete at the point of the test. PyClass<T> asks it of ClassDef<T>: a
+// ClassDef that is declared and not defined where the class is used would leave the class with a
+// member set other than the one its defining unit compiles.
+template <typename T>
+concept Defined = requires { sizeof(T); };
+
 // A 64-bit number unique to the calling thread for the life of the process (thread ids of the
 // system are reused after a thread ends, these are not).
 uint64_t current_thread_identity() noexcept;
@@ -132,6 +138,8 @@ struct Instance<T, false, true> {
 
 template <typename T>
 struct PyClass {
+  static_assert(Defined<ClassDef<T>>,
+                "ClassDef<T> is declared but not defined in this unit: include the header that defines it");
   using Def = ClassDef<T>;
   static constexpr bool kBorrow = [] {
     if constexpr (requires { Def::borrow_counter; }) return Def::borrow_counter;
@@ -156,7 +164,7 @@ struct PyClass {
   }
 
   // The creator behind the type cell. Defined out of line, so a class's member set is compiled only
-  // where the creator is instantiated (see ZARN_EXTERN_CLASS), not in every user of the class.
+  // where the creator is instantiated (see ZARN_EXTERN_TYPE), not in every user of the class.
   static PyResult<PyTypeObject*> create();
   // The module's path: errors are returned, not printed.
   static PyResult<PyTypeObject*> get_or_create() { return get_or_try_create(cell, &create, Def::name, attributes()); }
@@ -308,3 +316,14 @@ PyResult<PyTypeObject*> PyClass<T>::create() {
 }
 
 }  // namespace zarn::py
+
+// ZARN_EXTERN_TYPE(C): after the ClassDef of class zarn::C, declares its type creator as
+// instantiated elsewhere; ZARN_INSTANTIATE_TYPE(C) instantiates it, in exactly one translation
+// unit. A unit that uses C then does not compile C's member set again. A target that compiles
+// everything itself defines ZARN_IMPLICIT_CLASSES.
+#ifdef ZARN_IMPLICIT_CLASSES
+#define ZARN_EXTERN_TYPE(C)
+#else
+#define ZARN_EXTERN_TYPE(C) extern template ::zarn::py::PyResult<PyTypeObject*> zarn::py::PyClass<::zarn::C>::create();
+#endif
+#define ZARN_INSTANTIATE_TYPE(C) template ::zarn::py::PyResult<PyTypeObject*> zarn::py::PyClass<::zarn::C>::create();

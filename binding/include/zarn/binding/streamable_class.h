@@ -1,24 +1,33 @@
 // The generated member set of a record class, from its one ZARN_RECORD declaration.
 //
-// StreamableClass<T> is the default ClassDef<T> of every record. A class with members of its own
-// specializes ClassDef (wheel/src/coin.h is an example), in its group's header, so that every unit
-// that uses the class sees the specialization:
+// StreamableClass<T> is the default ClassDef<T> of every record. A new plain protocol class (no
+// members of its own) is:
+//   - its ZARN_RECORD declaration, in a header of zarn-protocol (a new header joins the includes
+//     of zarn/protocol/record_ops.h);
+//   - its name in one group list of zarn/protocol/record_groups.h, whose header says which classes
+//     a group's classes may hold;
+//   - where the module adds it, its name in the module's ordered list of classes
+//     (wheel/src/protocol_classes.h, the order of `__all__`) and in the expected order of
+//     tests/test_module_init.py (PROTOCOL_CLASSES);
+//   - its name at the end of the record fuzz harness's last selector range (fuzz/streamable_fuzz.h).
+// A class with members of its own also specializes ClassDef (wheel/src/coin.h is an example) in its
+// group's header of the module, before that header's ZARN_EXTERN_CLASS line, and is named in
+// ZARN_CLASSES_WITH_MEMBERS (wheel/src/record_class.h):
 //
 //   template <> struct zarn::py::ClassDef<Coin> : zarn::py::StreamableClass<Coin> {
 //     static void class_block(TypeBuilder& b);  // the class's own members
 //   };
 //
-// A new plain protocol class (no members of its own) is:
-//   - its ZARN_RECORD declaration, in zarn-protocol;
-//   - its name in one group list of zarn/protocol/record_groups.h;
-//   - and, since the module adds it, its name in the module's ordered list of classes
-//     (wheel/src/protocol_classes.h, the order of `__all__`).
 // The group list does the rest: zarn-protocol compiles the class's native operations in the
 // group's unit; the group's header declares its type creator and JSON walk extern
-// (ZARN_EXTERN_CLASS) and the group's unit instantiates them (ZARN_INSTANTIATE_CLASS) and defines
-// add_class_<Name> (ZARN_DEFINE_ADD_CLASS). protocol_classes.h fails to compile when a class of a
-// group list is missing from the module's list or is in it twice, and a Python test
-// (tests/test_module_init.py) fails when a record is declared but in no group list, or in two.
+// (ZARN_EXTERN_CLASS) and the group's unit instantiates them (ZARN_INSTANTIATE_RECORD_CLASS) and
+// defines add_class_<Name> (ZARN_DEFINE_ADD_CLASS). A missed step fails the build or the tests:
+// protocol_classes.h does not compile when a group's class is missing from the module's list or
+// is in it twice; the fuzz harness does not compile when a class of the group lists is in none of
+// its ranges or in two; the group's unit does not compile when a specialized ClassDef is not in
+// ZARN_CLASSES_WITH_MEMBERS, and a unit that nests such a class without the header defining it
+// does not compile either; tests/test_module_init.py fails when a record is declared but in no
+// group list, or in two, or when `__all__` differs from its expected order.
 //
 // The member set, in the documented block order (iteration order):
 //   field block      one read-only getter per field, named as the field, in field order
@@ -38,7 +47,9 @@
 
 #include <array>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "zarn/binding/args.h"
 #include "zarn/binding/boundary.h"
@@ -109,17 +120,19 @@ PyObject* const* json_keys() {
   return keys;
 }
 
-// The JSON form of a record (for any other class, its PyField's). Out of line, so the walk is
-// compiled once, where the class is instantiated (ZARN_EXTERN_CLASS), not in every class that
-// nests it.
+// The JSON form of a record. Out of line, so the walk is compiled once, where the class is
+// instantiated (ZARN_EXTERN_CLASS), not in every class that nests it. Its members are constrained
+// to records, so instantiating the walk of a leaf class (whose PyField has its own JSON form)
+// compiles nothing.
 template <typename T>
 struct JsonWalk {
-  static PyObject* to_json(const T& v);
-  static PyResult<T> from_json(PyObject* o);
+  static PyObject* to_json(const T& v)
+    requires Record<T>;
+  static PyResult<T> from_json(PyObject* o)
+    requires Record<T>;
 };
 
 template <Record T>
-  requires requires { ClassDef<T>::name; }
 struct PyField<T> {
   static PyObject* to_python(const T& v) { return PyClass<T>::wrap(T(v)); }
   static PyResult<T> from_python(PyObject* o) {
@@ -131,60 +144,56 @@ struct PyField<T> {
 };
 
 template <typename T>
-PyObject* JsonWalk<T>::to_json(const T& v) {
-  if constexpr (!Record<T>) {
-    return PyField<T>::to_json(v);
-  } else {
-    PyObject* const* keys = json_keys<T>();
-    if (!keys) return nullptr;
-    Ref dict = Ref::steal(PyDict_New());
-    if (!dict) return nullptr;
-    size_t i = 0;
-    const bool ok = all_fields<T>([&](const auto& f) {
-      using F = typename std::decay_t<decltype(f)>::type;
-      Ref x = Ref::steal(PyField<F>::to_json(f.get(v)));
-      return x && PyDict_SetItem(dict.get(), keys[i++], x.get()) == 0;
-    });
-    return ok ? dict.release() : nullptr;
-  }
+PyObject* JsonWalk<T>::to_json(const T& v)
+  requires Record<T>
+{
+  PyObject* const* keys = json_keys<T>();
+  if (!keys) return nullptr;
+  Ref dict = Ref::steal(PyDict_New());
+  if (!dict) return nullptr;
+  size_t i = 0;
+  const bool ok = all_fields<T>([&](const auto& f) {
+    using F = typename std::decay_t<decltype(f)>::type;
+    Ref x = Ref::steal(PyField<F>::to_json(f.get(v)));
+    return x && PyDict_SetItem(dict.get(), keys[i++], x.get()) == 0;
+  });
+  return ok ? dict.release() : nullptr;
 }
 
 template <typename T>
-PyResult<T> JsonWalk<T>::from_json(PyObject* o) {
-  if constexpr (!Record<T>) {
-    return PyField<T>::from_json(o);
-  } else {
-    PyObject* const* keys = json_keys<T>();
-    if (!keys) return failed();
-    T v{};
-    size_t i = 0;
-    const bool ok = all_fields<T>([&](const auto& f) {
-      using F = typename std::decay_t<decltype(f)>::type;
-      Ref item = Ref::steal(PyObject_GetItem(o, keys[i++]));
-      if (!item) return false;
-      auto r = PyField<F>::from_json(item.get());
-      if (!r.ok()) return false;
-      f.get(v) = std::move(r).value();
-      return true;
-    });
-    if (!ok) return failed();
-    return v;
-  }
+PyResult<T> JsonWalk<T>::from_json(PyObject* o)
+  requires Record<T>
+{
+  PyObject* const* keys = json_keys<T>();
+  if (!keys) return failed();
+  T v{};
+  size_t i = 0;
+  const bool ok = all_fields<T>([&](const auto& f) {
+    using F = typename std::decay_t<decltype(f)>::type;
+    Ref item = Ref::steal(PyObject_GetItem(o, keys[i++]));
+    if (!item) return false;
+    auto r = PyField<F>::from_json(item.get());
+    if (!r.ok()) return false;
+    f.get(v) = std::move(r).value();
+    return true;
+  });
+  if (!ok) return failed();
+  return v;
 }
 
 // ZARN_EXTERN_CLASS(C): after the ClassDef of class zarn::C, declares its type creator and its
 // JSON walk as instantiated elsewhere; ZARN_INSTANTIATE_CLASS(C) instantiates them, in exactly one
 // translation unit of the module. A class that nests C then does not compile C's member set or
-// JSON walk again. A target that compiles everything itself defines ZARN_IMPLICIT_CLASSES.
+// JSON walk again (ZARN_EXTERN_TYPE in class.h, for a class without a JSON walk).
 #ifdef ZARN_IMPLICIT_CLASSES
 #define ZARN_EXTERN_CLASS(C)
 #else
-#define ZARN_EXTERN_CLASS(C)                                                                 \
-  extern template ::zarn::py::PyResult<PyTypeObject*> zarn::py::PyClass<::zarn::C>::create(); \
+#define ZARN_EXTERN_CLASS(C) \
+  ZARN_EXTERN_TYPE(C)        \
   extern template struct zarn::py::JsonWalk<::zarn::C>;
 #endif
-#define ZARN_INSTANTIATE_CLASS(C)                                                     \
-  template ::zarn::py::PyResult<PyTypeObject*> zarn::py::PyClass<::zarn::C>::create(); \
+#define ZARN_INSTANTIATE_CLASS(C) \
+  ZARN_INSTANTIATE_TYPE(C)        \
   template struct zarn::py::JsonWalk<::zarn::C>;
 
 // Method docs of the standard blocks.
@@ -519,10 +528,10 @@ struct StreamableClass {
       if (size_t(write_text(**v, begin) - begin) != count.size) text_size_mismatch();
       return s;
     }
-    // A text beyond ASCII (from a String) is made in a buffer and decoded; the buffer is reused.
-    ThreadScratch<std::string> scratch;
-    Streamable<T>::debug_fmt(**v, *scratch);
-    return PyUnicode_FromStringAndSize(scratch->data(), Py_ssize_t(scratch->size()));
+    // A text beyond ASCII (only from a String field) is made by the walk compiled with the class,
+    // then decoded.
+    const std::string text = to_text(**v);
+    return PyUnicode_FromStringAndSize(text.data(), Py_ssize_t(text.size()));
   }
   static PyObject* richcompare_body(PyObject* self, PyObject* other, int op) {
     if (!Class::check(self) || !Class::check(other) || (op != Py_EQ && op != Py_NE)) Py_RETURN_NOTIMPLEMENTED;
@@ -537,8 +546,12 @@ struct StreamableClass {
 };
 
 // Every record's class is the generated member set, unless the class specializes ClassDef to add
-// members of its own.
+// members of its own. Only this default derives from GeneratedClassDef, so a unit that defines a
+// class's type can tell which of the two it compiles (has_generated_class_def).
+struct GeneratedClassDef {};
 template <Record T>
-struct ClassDef<T> : StreamableClass<T> {};
+struct ClassDef<T> : StreamableClass<T>, GeneratedClassDef {};
+template <typename T>
+inline constexpr bool has_generated_class_def = std::is_base_of_v<GeneratedClassDef, ClassDef<T>>;
 
 }  // namespace zarn::py

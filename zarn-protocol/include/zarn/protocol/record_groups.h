@@ -4,6 +4,12 @@
 // (src/record_ops_<group>.cpp, declared extern by record_ops.h) and its Python classes in the
 // module (wheel/src/classes_<group>.cpp). A new class is one name in one of these lists (and, when
 // the module lists it, one name in the module's ordered list of classes).
+//
+// A group's classes hold (as fields) classes of their own group and of the groups listed before
+// it, never of a group after it: the core group holds only core classes; the chain components,
+// core and chain classes; blocks and weight proofs, any of those; each of the two wallet groups,
+// classes of the groups before them and of its own. The module's headers include one another in
+// that order, so a unit sees the classes its group may hold and no others.
 #pragma once
 
 // clang-format off
@@ -14,7 +20,11 @@
 // Classes of the core group that the module does not list: their Python types exist for the fields
 // that hold them.
 #define ZARN_CORE_FIELD_RECORDS(X) \
-  X(FeeRate) X(FeeEstimate) X(FeeEstimateGroup) X(Message) X(Handshake)
+  X(FeeRate) X(FeeEstimate) X(FeeEstimateGroup)
+// Classes of the core group with native operations only: the module does not list them and no field
+// holds them, so they have no Python type.
+#define ZARN_CORE_NATIVE_RECORDS(X) \
+  X(Message) X(Handshake)
 // The chain components: foliage and the transactions info of a block, its reward-chain records and
 // the sub-slot records.
 #define ZARN_CHAIN_RECORDS(X) \
@@ -42,6 +52,6 @@
 
 // Every group.
 #define ZARN_PROTOCOL_RECORDS(X) \
-  ZARN_CORE_RECORDS(X) ZARN_CORE_FIELD_RECORDS(X) ZARN_CHAIN_RECORDS(X) ZARN_BLOCK_RECORDS(X) \
-  ZARN_WALLET_COIN_RECORDS(X) ZARN_WALLET_SYNC_RECORDS(X)
+  ZARN_CORE_RECORDS(X) ZARN_CORE_FIELD_RECORDS(X) ZARN_CORE_NATIVE_RECORDS(X) ZARN_CHAIN_RECORDS(X) \
+  ZARN_BLOCK_RECORDS(X) ZARN_WALLET_COIN_RECORDS(X) ZARN_WALLET_SYNC_RECORDS(X)
 // clang-format on

@@ -32,13 +32,27 @@ namespace zarn {
 
 void append_debug_string(std::string& out, std::string_view utf8);
 
-// Counts the characters of a text and notes whether all are ASCII.
+// Whether every byte of `s` is below 0x80.
+inline bool all_ascii(std::string_view s) noexcept {
+  uint8_t bits = 0;
+  for (char c : s) bits |= uint8_t(c);
+  return bits < 0x80;
+}
+
+// Counts the characters of a text and notes whether all are ASCII: every way of appending clears
+// `ascii` on a byte at or above 0x80, so a text counted as ASCII can fill an ASCII-only string.
 struct TextCount {
   size_t size = 0;
   bool ascii = true;
-  void operator+=(char) noexcept { ++size; }
-  void operator+=(std::string_view s) noexcept { size += s.size(); }
-  void append(const char* begin, const char* end) noexcept { size += size_t(end - begin); }
+  void operator+=(char c) noexcept {
+    ++size;
+    ascii &= uint8_t(c) < 0x80;
+  }
+  void operator+=(std::string_view s) noexcept {
+    size += s.size();
+    ascii &= all_ascii(s);
+  }
+  void append(const char* begin, const char* end) noexcept { *this += std::string_view(begin, size_t(end - begin)); }
 };
 // Writes a text at `end`, into room its TextCount sized.
 struct TextSpan {
@@ -74,17 +88,14 @@ void append_decimal_u128(Out& out, uint64_t high, uint64_t low) {
   char buf[40];
   out.append(decimal_u128_before(buf + sizeof buf, high, low), buf + sizeof buf);
 }
-// A String's text is made aside (strings are short and rare in records); only a TextCount sees a
-// character beyond ASCII, and notes it.
+// A String's text is made aside (strings are short and rare in records), then appended.
 template <TextSink Sink>
 void append_debug_string(Sink& out, std::string_view utf8) {
   std::string s;
   append_debug_string(s, utf8);
-  if constexpr (std::same_as<Sink, TextCount>) {
-    for (char c : s) out.ascii &= uint8_t(c) < 0x80;
-  }
   out += std::string_view(s);
 }
+// Hex digits are ASCII: counted without being made.
 inline void hex_append(TextCount& out, std::span<const uint8_t> bytes) noexcept { out.size += 2 * bytes.size(); }
 inline void hex_append(TextSpan& out, std::span<const uint8_t> bytes) noexcept {
   out.end = hex_write_at(out.end, bytes);

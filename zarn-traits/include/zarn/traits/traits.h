@@ -8,7 +8,11 @@
 //   static void update_digest(const T& v, Sha256& d);      // feed exactly the bytes stream appends
 //   static bool eq(const T& a, const T& b);                // field equality
 //   static void hash(const T& v, SipHasher13& h);          // append the Python-hash feed
-//   static void debug_fmt(const T& v, std::string& out);   // append the text form (str of a record)
+//   static void debug_fmt(const T& v, Out& out);           // append the text form (str of a record)
+//
+// debug_fmt takes each of the three text sinks of text.h as Out, and appends the same text to each:
+// a std::string, a TextCount (which counts the text and notes whether it is all ASCII) and a
+// TextSpan (which writes it into memory that count sized). str() counts, then writes.
 //
 // stream fails only for lengths that do not fit a 32-bit prefix; after a failure the buffer may
 // hold part of the value and every caller discards it. parse stops at its first error; the
@@ -35,6 +39,7 @@
 #include "zarn/platform/siphash.h"
 #include "zarn/traits/cursor.h"
 #include "zarn/traits/error.h"
+#include "zarn/traits/text.h"
 
 namespace zarn {
 
@@ -47,13 +52,15 @@ struct Streamable;
 
 template <typename T>
 concept FieldType = requires(const T& v, T& mv, Buffer& out, ParseCursor& c, Sha256& d, SipHasher13& h,
-                             std::string& s) {
+                             std::string& s, TextCount& count, TextSpan& span) {
   { Streamable<T>::stream(v, out) } -> std::same_as<StreamResult>;
   { Streamable<T>::parse(c) } -> std::same_as<ParseResult<T>>;
   Streamable<T>::update_digest(v, d);
   { Streamable<T>::eq(v, v) } -> std::convertible_to<bool>;
   Streamable<T>::hash(v, h);
   Streamable<T>::debug_fmt(v, s);
+  Streamable<T>::debug_fmt(v, count);
+  Streamable<T>::debug_fmt(v, span);
 };
 
 // Exact-size writing, the fast path of to_bytes: Streamable<T>::wire_size(v, n) adds the length of
