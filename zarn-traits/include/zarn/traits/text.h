@@ -76,17 +76,20 @@ concept TextSink = std::same_as<Sink, TextCount> || std::same_as<Sink, TextSpan>
 // The decimal digits of the 128-bit number high:low, written to end at `end`; returns the first.
 char* decimal_u128_before(char* end, uint64_t high, uint64_t low) noexcept;
 
-// Into a std::string, a TextCount or a TextSpan.
+// Into a std::string, a TextCount or a TextSpan. Digits are ASCII: a count only counts them.
 template <typename Out>
 void append_decimal(Out& out, uint64_t v) {
   char buf[20];
   auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, r.ptr);
+  if constexpr (std::same_as<Out, TextCount>) out.size += size_t(r.ptr - buf);
+  else out.append(buf, r.ptr);
 }
 template <typename Out>
 void append_decimal_u128(Out& out, uint64_t high, uint64_t low) {
   char buf[40];
-  out.append(decimal_u128_before(buf + sizeof buf, high, low), buf + sizeof buf);
+  char* first = decimal_u128_before(buf + sizeof buf, high, low);
+  if constexpr (std::same_as<Out, TextCount>) out.size += size_t(buf + sizeof buf - first);
+  else out.append(first, buf + sizeof buf);
 }
 // A String's text is made aside (strings are short and rare in records), then appended.
 template <TextSink Sink>
