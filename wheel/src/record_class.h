@@ -13,6 +13,8 @@
 
 #include <type_traits>
 
+// The module builds with ZARN_REQUIRE_CLASS_DEFS, so streamable_class.h is reached only through here.
+#define ZARN_CLASS_DEFS_DECLARED
 #include "zarn/binding/streamable_class.h"
 
 // clang-format off

@@ -45,6 +45,14 @@
 // keys, read with o[name], so any mapping works; extra keys are ignored).
 #pragma once
 
+// A module that specializes ClassDef for some of its records declares every specialization in one
+// header, which defines ZARN_CLASS_DEFS_DECLARED before it includes this one, and builds with
+// ZARN_REQUIRE_CLASS_DEFS: no unit of it can then reach the default ClassDef without seeing which
+// classes have another.
+#if defined(ZARN_REQUIRE_CLASS_DEFS) && !defined(ZARN_CLASS_DEFS_DECLARED)
+#error "include the module's record_class.h, which declares every ClassDef it specializes, not this header"
+#endif
+
 #include <array>
 #include <cstring>
 #include <string>
