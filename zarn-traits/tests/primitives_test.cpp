@@ -59,6 +59,19 @@ TEST(StreamableError, KindsTagsAndTexts) {
   EXPECT_EQ(StreamableError::custom("").message(), "");
 }
 
+// set_error ends what the result held (an owned value or an owned error text) and holds the new
+// error; the leak checker of the sanitizer build sees a value or text that is not freed.
+TEST(StreamableError, SetErrorReplacesValueOrError) {
+  Result<std::string, StreamableError> r(std::in_place, 64, 'v');
+  ASSERT_TRUE(r.ok());
+  r.set_error(StreamableError::custom(std::string(64, 'e')));
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().message(), std::string(64, 'e'));
+  r.set_error(Kind::InputBufferTooLarge);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), Kind::InputBufferTooLarge);
+}
+
 TEST(ParseCursor, ReadBytesFailureLeavesPosition) {
   const auto in = unhex("010203");
   ParseCursor c(in);

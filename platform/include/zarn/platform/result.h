@@ -81,6 +81,13 @@ class ResultStorage {
   }
   ~ResultStorage() { destroy(); }
 
+  // Ends the value (or error) held and holds `e` instead, in place.
+  void set_error(E&& e) noexcept {
+    destroy();
+    ::new (static_cast<void*>(&error_)) E(std::move(e));
+    ok_ = false;
+  }
+
   bool ok() const noexcept { return ok_; }
   T& value() noexcept { return value_; }
   const T& value() const noexcept { return value_; }
@@ -130,6 +137,12 @@ class [[nodiscard]] Result {
   E& error() & { assert(!ok()); return v_.error(); }
   const E& error() const& { assert(!ok()); return v_.error(); }
   E&& error() && { assert(!ok()); return std::move(v_.error()); }
+
+  // Turns this result into the error `e`, in place: for a result filled in after construction
+  // that fails, so that it stays the one object returned. Assigning Err(e) instead builds a second
+  // Result and move-assigns it, which branches on both tags; under AddressSanitizer gcc cannot
+  // see that the temporary holds no value and warns that its value may be read uninitialized.
+  void set_error(E e) noexcept { v_.set_error(std::move(e)); }
 
  private:
   detail::ResultStorage<T, E> v_;

@@ -144,7 +144,7 @@ inline ParseResult<T> from_bytes_inline(std::span<const uint8_t> input) {
   ParseCursor c(input);
   ParseResult<T> r = Streamable<T>::parse(c);
   // One named result on every path, so it is built in the caller's slot and never moved.
-  if (r.ok() && !c.at_end()) r = Err(StreamableError(StreamableError::Kind::InputBufferTooLarge));
+  if (r.ok() && !c.at_end()) r.set_error(StreamableError::Kind::InputBufferTooLarge);
   return r;
 }
 }  // namespace detail

@@ -109,7 +109,7 @@ template <typename T>
 template <typename T, typename Read>
 ParseResult<T> parse_in_place(ParseCursor& c, Read read) {
   ParseResult<T> out(std::in_place);
-  if (!read(c, out.value())) out = Err(c.take_failure());
+  if (!read(c, out.value())) out.set_error(c.take_failure());
   return out;
 }
 template <typename T>
