@@ -1,6 +1,7 @@
 // Values shared by the block and chain benchmarks: a reward chain block as a transaction block
-// carries it, and the floor that every benchmark reading points is held against (blst's own
-// decompression and subgroup check of the same bytes).
+// carries it, made of the tests' hashes and VDF infos (zarn-protocol/tests/chain_fixtures.h), and
+// the floor that every benchmark reading points is held against (blst's own decompression and
+// subgroup check of the same bytes).
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -11,25 +12,16 @@
 #include <span>
 #include <vector>
 
+#include "chain_fixtures.h"
 #include "zarn/bls/public_key.h"
 #include "zarn/bls/signature.h"
 #include "zarn/protocol/reward_chain_block.h"
 
 namespace zarn::bench {
 
-inline Bytes32 filled(uint8_t b) {
-  Bytes32 x;
-  for (size_t i = 0; i < 32; ++i) x[i] = b;
-  return x;
-}
-
-inline VDFInfo vdf(uint8_t b) {
-  VDFInfo v;
-  v.challenge = filled(b);
-  v.number_of_iterations = 100000u + b;
-  for (size_t i = 0; i < 100; ++i) v.output.data[i] = uint8_t(b * 7 + i);
-  return v;
-}
+// Recognisable hashes and VDF infos, as the chain and block tests make them.
+using test::filled;
+using test::vdf;
 
 // Every field set; the proof of space holds both keys, and the two signage point signatures.
 inline RewardChainBlock reward_chain_block(const bls::PublicKey& pool_key, const bls::PublicKey& plot_key,
